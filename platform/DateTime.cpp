@@ -15,21 +15,41 @@ constexpr int64_t kDaysTo1899_12_30 = 693594;  // days from 0001-01-01 (day 1)
 constexpr const char* kInvalidDate = "Argumento inválido para codificar fecha";
 constexpr const char* kInvalidTime = "Argumento inválido para codificar hora";
 
-// Total milliseconds, rounded once, split into a signed day and a time of day.
+// Far beyond 9999-12-31; decoding gives up there instead of overflowing.
+constexpr long double kMaxDays = 1e7L;
+
+// The calendar day (the whole part, which keeps its sign) and the time of
+// day rounded to the millisecond. A time that rounds up to 24:00 moves to
+// the next calendar day: for negative values that is the day number above,
+// not the value's nearest whole number.
 struct Stamp {
+    bool valid;
     int64_t day;
     int64_t msOfDay;
 };
 
 Stamp toStamp(TDateTime value)
 {
-    const auto total = static_cast<int64_t>(std::llround(static_cast<long double>(value) * MSecsPerDay));
-    const int64_t day = total / MSecsPerDay;  // truncation: the whole part keeps its sign
-    int64_t ms = total % MSecsPerDay;
-    if (ms < 0)
-        ms = -ms;
-    return {day, ms};
+    const long double v = value;
+    if (!std::isfinite(v) || std::fabs(v) > kMaxDays)
+        return {false, 0, 0};
+    const long double whole = std::trunc(v);
+    int64_t day = static_cast<int64_t>(whole);
+    int64_t ms = std::llround(std::fabs(v - whole) * MSecsPerDay);
+    if (ms >= MSecsPerDay) {
+        ms -= MSecsPerDay;
+        ++day;
+    }
+    return {true, day, ms};
 }
+
+int64_t floorDiv(int64_t a, int64_t b)
+{
+    const int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+constexpr int64_t kUnixEpochDay = 25569;  // 1970-01-01
 
 }  // namespace
 
@@ -97,8 +117,9 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 DateParts DecodeDate(TDateTime value)
 {
     // Civil-from-days (proleptic Gregorian), days counted from 0001-01-01.
-    int64_t n = toStamp(value).day + kDaysTo1899_12_30 - 1;  // 0 = 0001-01-01
-    if (n < 0)
+    const Stamp stamp = toStamp(value);
+    int64_t n = stamp.day + kDaysTo1899_12_30 - 1;  // 0 = 0001-01-01
+    if (!stamp.valid || n < 0)
         return {};
     const int64_t y400 = n / 146097;
     n %= 146097;
@@ -153,7 +174,8 @@ void DecodeTime(TDateTime value, uint16_t& hour, uint16_t& minute, uint16_t& sec
 
 TDateTime DateOf(TDateTime value)
 {
-    return static_cast<TDateTime>(toStamp(value).day);
+    const Stamp stamp = toStamp(value);
+    return stamp.valid ? static_cast<TDateTime>(stamp.day) : std::trunc(value);
 }
 
 TDateTime TimeOf(TDateTime value)
@@ -164,7 +186,10 @@ TDateTime TimeOf(TDateTime value)
 int DayOfWeek(TDateTime value)
 {
     // 1899-12-30 was a Saturday (7).
-    const int64_t day = toStamp(value).day;
+    const Stamp stamp = toStamp(value);
+    if (!stamp.valid)
+        return 0;
+    const int64_t day = stamp.day;
     int64_t w = (day + 6) % 7;
     if (w < 0)
         w += 7;
@@ -189,12 +214,20 @@ TDateTime Today()
 
 TDateTime UnixToDateTime(int64_t seconds)
 {
-    return static_cast<TDateTime>(25569.0L + static_cast<long double>(seconds) / SecsPerDay);
+    // Whole days and the time of day apart, so that instants before
+    // 1899-12-30 get the platform's negative-day form.
+    const int64_t days = floorDiv(seconds, SecsPerDay);
+    const int64_t secondOfDay = seconds - days * SecsPerDay;
+    return CombineDateTime(static_cast<TDateTime>(days + kUnixEpochDay),
+                           static_cast<TDateTime>(static_cast<long double>(secondOfDay) / SecsPerDay));
 }
 
 int64_t DateTimeToUnix(TDateTime value)
 {
-    return static_cast<int64_t>(std::llround((static_cast<long double>(value) - 25569.0L) * SecsPerDay));
+    const Stamp stamp = toStamp(value);
+    if (!stamp.valid)
+        throw EConvertError("Fecha fuera de rango para convertir a tiempo Unix");
+    return (stamp.day - kUnixEpochDay) * SecsPerDay + floorDiv(stamp.msOfDay + 500, 1000);
 }
 
 }  // namespace plat

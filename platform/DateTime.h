@@ -34,8 +34,9 @@ bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& out);
 // counts forward from the date even when the date is negative.
 TDateTime CombineDateTime(TDateTime date, TDateTime time);
 
-// The value is first rounded to the millisecond, so 23:59:59.9996 decodes
-// as the next day.
+// The time of day is first rounded to the millisecond, so 23:59:59.9996
+// decodes as 00:00 of the next calendar day (for negative values too).
+// NaN, infinities and values beyond about 27,000 years decode as zeros.
 DateParts DecodeDate(TDateTime value);
 TimeParts DecodeTime(TDateTime value);
 void DecodeDate(TDateTime value, uint16_t& year, uint16_t& month, uint16_t& day);
@@ -43,12 +44,13 @@ void DecodeTime(TDateTime value, uint16_t& hour, uint16_t& minute, uint16_t& sec
 
 TDateTime DateOf(TDateTime value);  // time of day dropped
 TDateTime TimeOf(TDateTime value);  // the time of day alone
-int DayOfWeek(TDateTime value);     // 1 = Sunday .. 7 = Saturday
+int DayOfWeek(TDateTime value);     // 1 = Sunday .. 7 = Saturday; 0 for NaN and the like
 
 TDateTime Now();  // local time
 TDateTime Today();
 
-// Days since 1970-01-01 UTC as used by time_t, and back.
+// Seconds since 1970-01-01 UTC as used by time_t, and back (rounded to the
+// second). DateTimeToUnix raises EConvertError for a value that is no date.
 TDateTime UnixToDateTime(int64_t seconds);
 int64_t DateTimeToUnix(TDateTime value);
 

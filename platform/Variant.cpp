@@ -5,6 +5,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/StrUtils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,16 +16,34 @@ namespace {
 constexpr const char* kTypeNames[] = {"Empty", "Null",     "SmallInt", "Integer", "Int64",  "Byte",  "Word",
                                       "Double", "Currency", "Date",     "Boolean", "String", "Array"};
 
+[[noreturn]] void overflow(const Variant& source, const char* to)
+{
+    throw EVariantError(std::string("Desbordamiento al convertir la variante de tipo (") + source.TypeName() +
+                        ") al tipo (" + to + ")");
+}
+
 template <class T>
 T checkedIntegral(long double v, const Variant& source, const char* to)
 {
     // The platform rounds (half to even) when a real becomes an integer.
-    const long double r = std::nearbyint(v);
+    const long double r = RoundHalfEven(v);
     if (!(r >= static_cast<long double>(std::numeric_limits<T>::min()) &&
           r <= static_cast<long double>(std::numeric_limits<T>::max())))
-        throw EVariantError(std::string("Desbordamiento al convertir la variante de tipo (") + source.TypeName() +
-                            ") al tipo (" + to + ")");
+        overflow(source, to);
     return static_cast<T>(r);
+}
+
+// The value times 10000, rounded half away from zero, when it fits the
+// scaled 64-bit integer.
+bool scaledCurrency(long double value, int64_t& out)
+{
+    constexpr long double kLimit = 9223372036854775808.0L;  // 2^63, exact
+    const long double scaled = value * 10000.0L;
+    const long double r = scaled < 0 ? -std::floor(-scaled + 0.5L) : std::floor(scaled + 0.5L);
+    if (!(r >= -kLimit && r < kLimit))
+        return false;
+    out = static_cast<int64_t>(r);
+    return true;
 }
 
 bool textToBoolean(const std::string& s, bool& out)
@@ -50,8 +69,10 @@ bool textToBoolean(const std::string& s, bool& out)
 
 Currency Currency::FromDouble(long double value)
 {
-    const long double scaled = value * 10000.0L;
-    return Currency{static_cast<int64_t>(scaled < 0 ? -std::floor(-scaled + 0.5L) : std::floor(scaled + 0.5L))};
+    Currency c;
+    if (!scaledCurrency(value, c.scaled))
+        throw EConvertError("El valor " + FloatToStr(value) + " no cabe en el tipo Currency");
+    return c;
 }
 
 Variant Variant::Null()
@@ -113,6 +134,11 @@ void Variant::cannotConvert(const char* to) const
 
 long double Variant::AsExtended() const
 {
+    return number("Double");
+}
+
+long double Variant::number(const char* to) const
+{
     switch (Type()) {
     case VarType::Empty:
         return 0;
@@ -137,11 +163,11 @@ long double Variant::AsExtended() const
     case VarType::String: {
         long double out = 0;
         if (!TryStrToFloat(std::get<std::string>(value_), out))
-            cannotConvert("Double");
+            cannotConvert(to);
         return out;
     }
     default:
-        cannotConvert("Double");
+        cannotConvert(to);
     }
 }
 
@@ -149,7 +175,7 @@ int32_t Variant::AsInteger() const
 {
     if (Type() == VarType::Integer)
         return std::get<int32_t>(value_);
-    return checkedIntegral<int32_t>(AsExtended(), *this, "Integer");
+    return checkedIntegral<int32_t>(number("Integer"), *this, "Integer");
 }
 
 int64_t Variant::AsInt64() const
@@ -161,12 +187,12 @@ int64_t Variant::AsInt64() const
         if (TryStrToInt64(std::get<std::string>(value_), n))
             return n;
     }
-    return checkedIntegral<int64_t>(AsExtended(), *this, "Int64");
+    return checkedIntegral<int64_t>(number("Int64"), *this, "Int64");
 }
 
 int16_t Variant::AsSmallInt() const
 {
-    return checkedIntegral<int16_t>(AsExtended(), *this, "SmallInt");
+    return checkedIntegral<int16_t>(number("SmallInt"), *this, "SmallInt");
 }
 
 bool Variant::AsBoolean() const
@@ -186,7 +212,7 @@ bool Variant::AsBoolean() const
     case VarType::Array:
         cannotConvert("Boolean");
     default:
-        return AsExtended() != 0;
+        return number("Boolean") != 0;
     }
 }
 
@@ -230,7 +256,7 @@ TDateTime Variant::AsDateTime() const
     case VarType::Array:
         cannotConvert("Date");
     default:
-        return static_cast<TDateTime>(AsExtended());
+        return static_cast<TDateTime>(number("Date"));
     }
 }
 
@@ -238,7 +264,10 @@ Currency Variant::AsCurrency() const
 {
     if (Type() == VarType::Currency)
         return std::get<Currency>(value_);
-    return Currency::FromDouble(AsExtended());
+    Currency c;
+    if (!scaledCurrency(number("Currency"), c.scaled))
+        overflow(*this, "Currency");
+    return c;
 }
 
 std::string Variant::ToText() const
@@ -283,7 +312,15 @@ Variant& Variant::operator[](std::size_t index)
 
 bool Variant::Identical(const Variant& other) const
 {
-    return value_ == other.value_;
+    // Not the variant's own ==: for arrays that would compare the elements
+    // with VarCompare (1 equal to 1.0, Empty to Null).
+    if (IsArray() && other.IsArray()) {
+        const auto& a = Elements();
+        const auto& b = other.Elements();
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(), [](const Variant& x, const Variant& y) { return x.Identical(y); });
+    }
+    return !IsArray() && !other.IsArray() && value_ == other.value_;
 }
 
 int VarCompare(const Variant& a, const Variant& b)

@@ -25,7 +25,9 @@ enum class VarType : uint8_t {
 struct Currency {
     int64_t scaled = 0;  // value * 10000
 
-    static Currency FromDouble(long double value);  // rounds half away from zero
+    // Rounds half away from zero; raises EConvertError when the result does
+    // not fit (about ±922337203685477.58).
+    static Currency FromDouble(long double value);
     long double ToExtended() const { return static_cast<long double>(scaled) / 10000.0L; }
     friend auto operator<=>(const Currency&, const Currency&) = default;
 };
@@ -100,6 +102,7 @@ private:
     explicit Variant(Storage s) : value_(std::move(s)) {}
 
     [[noreturn]] void cannotConvert(const char* to) const;
+    long double number(const char* to) const;  // raises naming `to`
 
     Storage value_;
 };
