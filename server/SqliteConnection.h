@@ -17,6 +17,7 @@
 #include <string>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace server {
 
@@ -49,11 +50,11 @@ public:
     // For the statements of this backend.
     sqlite3* Handle() const { return db_; }
     // Raises EDatabaseError "SQLite: <what>: <sqlite's message>" and keeps
-    // that message as LastError().
-    [[noreturn]] void Fail(const std::string& what);
+    // that message as LastError(); resets `resetAfter` once the message is read.
+    [[noreturn]] void Fail(const std::string& what, sqlite3_stmt* resetAfter = nullptr);
     [[noreturn]] void FailReadOnly();
     // Runs sqlite's step under the statement time limit.
-    int Step(struct sqlite3_stmt* statement);
+    int Step(sqlite3_stmt* statement);
 
 private:
     void exec(const char* sql, const char* what);
@@ -66,7 +67,7 @@ private:
     std::string lastError_;
     std::string shortDateFormat_ = "dd/mm/yyyy";
     std::chrono::milliseconds timeout_{0};
-    std::chrono::steady_clock::time_point deadline_{};
+    std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     bool timedOut_ = false;
     bool deniedByAuthorizer_ = false;
 };

@@ -1,0 +1,35 @@
+#include "server/DbConnection.h"
+
+#include "server/DbUri.h"
+#include "server/PgConnection.h"
+#include "server/SqliteConnection.h"
+
+namespace server {
+
+int64_t DbConnection::Execute(std::string_view sql, const std::vector<plat::Variant>& params)
+{
+    auto statement = Prepare(sql);
+    statement->BindAll(params);
+    for (bool row = statement->Execute(); row; row = statement->Next()) {
+    }
+    return statement->RowsAffected();
+}
+
+plat::Variant DbConnection::QueryValue(std::string_view sql, const std::vector<plat::Variant>& params)
+{
+    auto statement = Prepare(sql);
+    statement->BindAll(params);
+    if (!statement->Execute() || statement->ColumnCount() == 0)
+        return plat::Variant::Null();
+    return statement->GetVariant(0);
+}
+
+std::unique_ptr<DbConnection> OpenDatabase(const std::string& uri)
+{
+    const DbUri parsed = DbUri::Parse(uri);
+    if (parsed.engine == DbEngine::PostgreSql)
+        return std::make_unique<PgConnection>(parsed);
+    return std::make_unique<SqliteConnection>(parsed.target);
+}
+
+}  // namespace server
