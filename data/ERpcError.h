@@ -1,0 +1,34 @@
+#pragma once
+// A remote call that failed in the transport or was refused before its
+// method ran: no answer, a malformed request or reply, an unknown method,
+// a wrong argument count, a refused session, a body too large. Errors that
+// a method itself raises reach the caller as their own plat:: type instead
+// (RpcFault). Status() is the HTTP status the failure has on the wire, the
+// same for the in-process channel; 0 when no answer came at all.
+
+#include "platform/Exception.h"
+
+#include <string>
+
+namespace data {
+
+namespace RpcStatus {
+constexpr int NoAnswer = 0;
+constexpr int BadRequest = 400;
+constexpr int Unauthorized = 401;
+constexpr int NotFound = 404;
+constexpr int TooLarge = 413;
+constexpr int Failed = 500;
+constexpr int BadGateway = 502;
+}  // namespace RpcStatus
+
+class ERpcError : public plat::Exception {
+public:
+    ERpcError(int status, const std::string& message) : plat::Exception(message), status_(status) {}
+    int Status() const { return status_; }
+
+private:
+    int status_;
+};
+
+}  // namespace data

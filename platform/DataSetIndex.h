@@ -1,0 +1,82 @@
+#pragma once
+// One maintained order of a dataset's rows: the row ids sorted by the key
+// columns (each ascending or descending, case-sensitive or not), ties by
+// row id. New rows wait in a pending list and are merged on the next read,
+// so appending many rows costs a sort, not a shift per row. Remove must be
+// called while the row still holds the values it was sorted by.
+
+#include "platform/RowStore.h"
+
+#include <string>
+#include <vector>
+
+namespace plat {
+
+struct IndexKeyPart {
+    int column = 0;
+    bool descending = false;
+    bool caseInsensitive = false;
+};
+
+class DataSetIndex {
+public:
+    DataSetIndex(const RowStore& store, std::string name, std::vector<IndexKeyPart> parts, bool unique);
+
+    const std::string& Name() const { return name_; }
+    const std::vector<IndexKeyPart>& Parts() const { return parts_; }
+    bool Unique() const { return unique_; }
+    bool Built() const { return built_; }
+
+    void Build(const std::vector<RowId>& rows);  // sorts from scratch
+    void Drop();                                 // back to unbuilt (nothing maintained)
+    void Clear();                                // built and empty
+    void Add(RowId row);                         // no-op while unbuilt
+    void Remove(RowId row);
+    const std::vector<RowId>& Rows();  // sorted, pending rows merged
+
+    // Key order of two rows (a may be the edit buffer), then row id.
+    int CompareKeys(const uint64_t* a, const uint64_t* b) const;
+    bool Less(RowId a, RowId b) const;
+    // Position of `row` in Rows(), or npos.
+    std::size_t Find(RowId row);
+
+    // [first, last) of Rows() whose key on the first parts.size() columns
+    // compares equal under probe(rowId) (negative: row key before the
+    // probe; positive: after). The probe must agree with the index order.
+    template <typename Probe>
+    std::pair<std::size_t, std::size_t> EqualRange(Probe probe)
+    {
+        const std::vector<RowId>& r = Rows();
+        std::size_t lo = 0, hi = r.size();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (probe(r[mid]) < 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        std::size_t first = lo;
+        hi = r.size();
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (probe(r[mid]) <= 0)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return {first, lo};
+    }
+
+private:
+    void mergePending();
+
+    const RowStore& store_;
+    std::string name_;
+    std::vector<IndexKeyPart> parts_;
+    bool unique_;
+    bool built_ = false;
+    std::vector<RowId> sorted_;
+    std::vector<RowId> pending_;
+};
+
+}  // namespace plat
