@@ -1,6 +1,7 @@
 #include "data/RpcFault.h"
 
 #include "data/ERpcError.h"
+#include "platform/Utf8.h"
 
 #include <exception>
 
@@ -38,12 +39,12 @@ RpcFault RpcFault::FromCurrentException()
         // A transport failure inside a method (a relay that lost its own
         // server) is no status of this call: it answers as a bad gateway.
         const int status = e.Status() >= 400 && e.Status() <= 599 ? e.Status() : RpcStatus::BadGateway;
-        return {status, "ERpcError", e.what()};
+        return {status, "ERpcError", WellFormed(e.what())};
     } catch (const std::exception& e) {
         for (const Kind& k : kKinds)
             if (k.matches(e))
-                return {RpcStatus::Failed, k.name, e.what()};
-        return {RpcStatus::Failed, "Exception", e.what()};
+                return {RpcStatus::Failed, k.name, WellFormed(e.what())};
+        return {RpcStatus::Failed, "Exception", WellFormed(e.what())};
     } catch (...) {
         return {RpcStatus::Failed, "Exception", "Error desconocido en el servidor de aplicaciones"};
     }
@@ -57,6 +58,17 @@ void RpcFault::Raise() const
         if (kind == k.name)
             k.raise(message);
     throw plat::Exception(message);
+}
+
+std::string RpcFault::WellFormed(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t cp = plat::utf8::Decode(text, i);
+        plat::utf8::Append(out, cp == plat::utf8::kInvalid ? plat::utf8::kReplacement : cp);
+    }
+    return out;
 }
 
 }  // namespace data

@@ -6,6 +6,7 @@
 // process or across the network.
 
 #include <string>
+#include <string_view>
 
 namespace data {
 
@@ -20,6 +21,11 @@ struct RpcFault {
     // ERpcError for the transport's own statuses, otherwise the plat::
     // type named by `kind` (plat::Exception for a kind it does not know).
     [[noreturn]] void Raise() const;
+
+    // Messages come from anywhere (a database driver, the system) and must
+    // reach the caller even when their bytes are not UTF-8: malformed
+    // sequences become U+FFFD.
+    static std::string WellFormed(std::string_view text);
 };
 
 }  // namespace data

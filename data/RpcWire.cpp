@@ -20,6 +20,8 @@ json parseObject(std::string_view body, int status, const char* what)
         j = json::parse(body);
     } catch (const json::parse_error& e) {
         throw ERpcError(status, std::string(what) + ": JSON inválido cerca de la posición " + std::to_string(e.byte));
+    } catch (const json::exception&) {
+        throw ERpcError(status, std::string(what) + ": JSON inválido, número fuera de rango");
     }
     if (!j.is_object())
         throw ERpcError(status, std::string(what) + ": se esperaba un objeto JSON");
@@ -35,7 +37,7 @@ std::vector<Variant> decodeArgs(const json& message, int status, const char* wha
     args.reserve(it->size());
     try {
         for (const json& arg : *it)
-            args.push_back(VariantJson::Decode(arg, 1));
+            args.push_back(VariantJson::Decode(arg));
     } catch (const plat::EConvertError& e) {
         throw ERpcError(status, std::string(what) + ": " + e.what());
     }
@@ -120,9 +122,9 @@ RpcWire::Reply RpcWire::DecodeReply(std::string_view body)
 std::string RpcWire::EncodeFault(const RpcFault& fault)
 {
     std::string out = "{\"error\":";
-    VariantJson::AppendString(out, fault.message);
+    VariantJson::AppendString(out, RpcFault::WellFormed(fault.message));
     out += ",\"kind\":";
-    VariantJson::AppendString(out, fault.kind);
+    VariantJson::AppendString(out, RpcFault::WellFormed(fault.kind));
     out += '}';
     return out;
 }

@@ -320,6 +320,8 @@ Variant VariantJson::Parse(std::string_view text)
         j = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
         throw EConvertError("Texto JSON inválido cerca de la posición " + std::to_string(e.byte));
+    } catch (const nlohmann::json::exception&) {
+        throw EConvertError("Texto JSON inválido: número fuera de rango");
     }
     return Decode(j);
 }

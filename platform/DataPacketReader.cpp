@@ -284,22 +284,19 @@ struct Slot {
     TFieldType kind = ftUnknown;  // of the target
     int maxChars = 0;            // strings: the target's width
     int precision = 0;           // BCD: digits in all
+    int scale = 0;               // BCD: decimals
 };
 
-// Whether a fixed value has at most `scale` decimals and `precision` digits.
+// Whether a fixed value's whole part has at most precision - scale digits.
+// More decimals than the scale are kept: the field holds four anyway.
 bool fitsBcd(Currency c, int precision, int scale)
 {
     if (precision <= 0)
         return true;
-    uint64_t magnitude = c.scaled < 0 ? 0 - static_cast<uint64_t>(c.scaled) : static_cast<uint64_t>(c.scaled);
-    for (int i = scale; i < 4; ++i) {
-        if (magnitude % 10 != 0)
-            return false;  // more decimals than the scale
-        magnitude /= 10;
-    }
-    for (int i = 0; i < precision && magnitude > 0; ++i)
-        magnitude /= 10;
-    return magnitude == 0;
+    uint64_t whole = (c.scaled < 0 ? 0 - static_cast<uint64_t>(c.scaled) : static_cast<uint64_t>(c.scaled)) / 10000;
+    for (int i = scale; i < precision && whole > 0; ++i)
+        whole /= 10;
+    return whole == 0;
 }
 
 // Checks and decodes one value after its packet type, then hands it to
@@ -325,9 +322,9 @@ void decodeValue(const Slot& slot, std::string_view text, std::string& bytes, Ou
         return;
     case PacketCodec::Fixed: {
         const Currency c = packet::CurrencyValue(text, name);
-        if (!fitsBcd(c, slot.precision, f.decimals))
-            packet::ThrowBadValue(text, name, "no cabe en " + std::to_string(slot.precision) + "," +
-                                                  std::to_string(f.decimals) + " dígitos");
+        if (!fitsBcd(c, slot.precision, slot.scale))
+            packet::ThrowBadValue(text, name, "más de " + std::to_string(slot.precision - slot.scale) +
+                                                  " dígitos enteros");
         out.Fixed(slot, c);
         return;
     }
@@ -442,7 +439,8 @@ public:
 private:
     static Slot ownSlot(const PacketField& f, std::size_t index)
     {
-        return {&f, static_cast<int>(index), f.type->field, f.type->field == ftString ? f.Size() : 0, f.width};
+        return {&f, static_cast<int>(index), f.type->field, f.type->field == ftString ? f.Size() : 0, f.width,
+                f.decimals};
     }
 
     Slot persistentSlot(const PacketField& f) const
@@ -454,7 +452,9 @@ private:
             throw EDatabaseError("El campo '" + f.name + "' del paquete (" + std::string(f.type->fieldtype) +
                                  ") no se puede cargar en el campo de tipo " + FieldTypeName(field->DataType()));
         const int chars = field->DataType() == ftString ? field->Size() : 0;
-        return {&f, field->DataIndex(), field->DataType(), chars, f.width};
+        const bool bcd = field->DataType() == ftBCD;
+        return {&f, field->DataIndex(), field->DataType(), chars, bcd ? field->Precision() : 0,
+                bcd ? field->Size() : 0};
     }
 
     TClientDataSet& ds_;
@@ -483,7 +483,7 @@ public:
         for (std::size_t i = 0; i < head.fields.size(); ++i) {
             const PacketField& f = head.fields[i];
             slots_.push_back({&f, static_cast<int>(i), f.type->field, f.type->field == ftString ? f.Size() : 0,
-                              f.width});
+                              f.width, f.decimals});
         }
     }
 
@@ -564,15 +564,15 @@ private:
 
 void LoadDataPacket(TClientDataSet& ds, std::string_view xml)
 {
-    DataPacketScanner scanner(xml);
-    XmlTag tag;
-    const PacketHead head = readHead(scanner, tag);
     if (ds.Active())
         ds.Close();
     const bool persistent = ds.FieldCount() > 0;
-    DataSetSink sink(ds, head, persistent);  // refuses mismatched types before anything changes
     const TFieldDefs saved = ds.FieldDefs();
     try {
+        DataPacketScanner scanner(xml);
+        XmlTag tag;
+        const PacketHead head = readHead(scanner, tag);
+        DataSetSink sink(ds, head, persistent);  // refuses mismatched types
         if (!persistent)
             defineFields(ds.FieldDefs(), head);
         ds.BeginLoad();
@@ -580,14 +580,14 @@ void LoadDataPacket(TClientDataSet& ds, std::string_view xml)
             readRows(scanner, tag, head, sink);
         readTail(scanner, tag);
         ds.EndLoad();
+        if (!persistent) {
+            for (const int k : head.primaryKey)
+                ds.DataFields(k).ProviderFlags.Include(pfInKey);
+        }
     } catch (...) {
         ds.AbortLoad();
         ds.FieldDefs() = saved;
         throw;
-    }
-    if (!persistent) {
-        for (const int k : head.primaryKey)
-            ds.DataFields(k).ProviderFlags.Include(pfInKey);
     }
 }
 

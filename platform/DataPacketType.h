@@ -12,7 +12,9 @@
 namespace plat {
 
 // How a value of the type is written in a ROW attribute.
-enum class PacketCodec : uint8_t { Integer, Boolean, Float, Fixed, Date, Time, DateTime, Text, Base64Text, Base64Bytes };
+enum class PacketCodec : uint8_t {
+    Integer, Boolean, Float, Fixed, Date, Time, DateTime, Text, Base64Text, Base64Bytes
+};
 
 struct DataPacketType {
     std::string_view fieldtype;

@@ -169,6 +169,11 @@ constexpr std::string_view kTail = "</ROWDATA></DATAPACKET>";
 
 void appendDateValue(std::string& out, const Column& c, TDateTime v)
 {
+    constexpr TDateTime kFirstDay = -693593;  // 0001-01-01
+    constexpr TDateTime kPastLastDay = 2958466;  // 10000-01-01
+    if (c.field->DataType() != ftTime && !(v >= kFirstDay && v < kPastLastDay))
+        throw EDatabaseError("La fecha del campo '" + c.field->FieldName() +
+                             "' está fuera del rango de los años 1 a 9999");
     switch (c.field->DataType()) {
     case ftDate:
         packet::AppendDate(out, v);

@@ -8,6 +8,7 @@
 #include "platform/DeltaRow.h"
 #include "platform/FilterExpression.h"
 #include "platform/RowStore.h"
+#include "platform/TClientDataSet.h"
 #include "platform/Variant.h"
 
 #include <functional>
@@ -20,6 +21,31 @@ constexpr std::size_t kNoPos = static_cast<std::size_t>(-1);
 
 class DataSetCore {
 public:
+    // --- the dataset's own state (driven by TClientDataSet) ---
+    std::vector<std::unique_ptr<TField>> fields;
+    std::vector<TField*> dataFields;
+    std::vector<TField*> calcFields;
+    bool defaultFields = false;  // made from FieldDefs: dropped on Close
+    bool dataReady = false;      // layout set and rows loaded
+    DataSetIndex* namesIndex = nullptr;  // the IndexFieldNames order
+    unsigned defsVersion = UINT32_MAX;
+    FilterExpression parsedFilter;
+    RowId cur = kNoRow;  // current row; kNoRow when the view is empty
+    std::size_t pos = 0;
+    bool posKnown = true;
+    std::vector<uint64_t> editBuffer;
+    RowId editing = kNoRow;
+    std::size_t insertAt = kNoPos;
+    std::vector<Variant> calcValues;
+    TDataSetState stateBeforeCalc = dsBrowse;
+    const uint64_t* rowOverride = nullptr;  // the row OnFilterRecord looks at
+    bool loading = false;
+    bool loadWasActive = false;
+    bool inOpen = false;
+    uint64_t* loadRow = nullptr;
+    std::vector<std::pair<int, TClientDataSet::DataChangeEvent>> observers;
+    int nextObserver = 1;
+
     RowStore store;
     std::vector<RowId> natural;  // live rows in insertion order
     std::vector<std::unique_ptr<DataSetIndex>> indexes;  // every maintained index

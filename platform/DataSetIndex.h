@@ -26,6 +26,7 @@ public:
     const std::vector<IndexKeyPart>& Parts() const { return parts_; }
     bool Unique() const { return unique_; }
     bool Built() const { return built_; }
+    std::size_t MemoryBytes() const { return (sorted_.capacity() + pending_.capacity()) * sizeof(RowId); }
 
     void Build(const std::vector<RowId>& rows);  // sorts from scratch
     void Drop();                                 // back to unbuilt (nothing maintained)

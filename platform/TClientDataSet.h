@@ -34,6 +34,7 @@
 namespace plat {
 
 class DataSetCore;
+struct IndexKeyPart;
 
 enum TDataSetState : uint8_t { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields };
 enum TUpdateStatus : uint8_t { usUnmodified, usModified, usInserted, usDeleted };
@@ -228,6 +229,8 @@ public:
     bool RowBoolean(std::size_t row, int field) const { return RowInteger(row, field) != 0; }
     std::string_view RowString(std::size_t row, int field) const;
     Variant RowValue(std::size_t row, int field) const;  // typed as the field's AsVariant
+    // Bytes held by rows, texts, insertion order and built indexes.
+    std::size_t MemoryUsage() const;
 
 protected:
     // Loads the rows for Open (BeginLoad ... EndLoad); raises when it cannot.
@@ -237,6 +240,40 @@ private:
     friend class TField;
 
     DataSetCore& core() const { return *core_; }
+
+    TField& newField(std::string name, TFieldType type, int size, TFieldKind kind);
+    void dropFields();
+    void prepareFields();
+    void buildLayout();
+    void finishOpen();
+    void resetClosed();
+    void beginInsert(bool atCurrent);
+    void checkRequired() const;
+    void checkUnique();
+    void checkBrowseMode();
+    void checkActive() const;
+    uint32_t findRecord(std::string_view fields, const Variant& values, TLocateOptions options);
+    const std::vector<uint32_t>& view();
+    void setCursorAt(std::size_t pos);
+    void ensurePos();
+    void afterMove();
+    void fire(const DataSetEvent& event);
+    void fireScroll(const DataSetEvent& event);
+    void notify(TDataChange change);
+    void calculate();
+    std::vector<IndexKeyPart> keyParts(std::string_view fields, std::string_view descFields,
+                                       std::string_view caseInsFields, TIndexOptions options) const;
+    void syncIndexes();
+    void selectCurrent();
+    void refilter();
+    void applyFilter();
+    uint64_t* loadSlot(int field);
+    [[noreturn]] void loadFail(const std::string& message);
+    // For TField: the record it reads, the buffer it writes (raises when
+    // the state forbids it; nullptr for calculated fields).
+    const uint64_t* activeRow() const;
+    uint64_t* rowForWrite(const TField& field);
+    void fieldChanged(const TField& field);
 
     TFieldDefs fieldDefs_;
     TIndexDefs indexDefs_;

@@ -4,11 +4,14 @@
 // browsing, the edit buffer while editing or inserting). The dataset owns
 // its fields; a field never outlives it.
 //
-// Reading a null field gives "" / 0 / false / 0.0 (AsVariant gives Null).
-// Writing needs the dataset in edit or insert state (or, for calculated
-// fields, inside OnCalcFields); otherwise EDatabaseError. Text that does not
-// convert to the field's type raises EDatabaseError naming the field.
-// Strings longer than Size characters are cut to Size characters.
+// Reading a null field gives "" / 0 / false / 0.0 (AsVariant gives Null);
+// other conversions follow plat::Variant's rules. Writing needs the dataset
+// in edit or insert state (calculated fields also inside OnCalcFields);
+// otherwise EDatabaseError, as for a read-only field, a number out of the
+// field's range or a text that is no number for a numeric field (a text that
+// is no date raises the date parser's EConvertError). Blank text clears a
+// non-text field. Strings longer than Size characters are cut to Size
+// characters (UTF-8 characters, not bytes).
 
 #include "platform/EnumSet.h"
 #include "platform/FieldType.h"
@@ -112,9 +115,17 @@ private:
     friend class TClientDataSet;
     TField(TClientDataSet& owner, std::string name, TFieldType type, int size, TFieldKind kind);
 
-    void store(const Variant& value);  // converted to the field's type; null clears
-    void afterChange(const Variant& previous);
-    [[noreturn]] void invalidText(std::string_view text) const;
+    struct Converted;  // a new value in the field's storage form
+    Converted fromInteger(int64_t v) const;
+    Converted fromNumber(long double v) const;
+    Converted fromDate(TDateTime v) const;
+    Converted fromBoolean(bool v) const;
+    Converted fromText(std::string_view text) const;
+    void commit(const Converted& v);
+    Variant calculatedValue(const Converted& v) const;
+    const uint64_t* dataRow() const;  // the active row when this data field holds a value there
+    [[noreturn]] void accessError(const char* asType) const;
+    [[noreturn]] void rangeError(long double v, int64_t min, int64_t max) const;
 
     TClientDataSet* dataSet_;
     std::string name_;

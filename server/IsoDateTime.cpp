@@ -8,7 +8,7 @@ std::string FormatIsoDateTime(plat::TDateTime value)
 {
     const plat::DateParts d = plat::DecodeDate(value);
     const plat::TimeParts t = plat::DecodeTime(value);
-    char text[32];
+    char text[64];
     if (t.hour == 0 && t.minute == 0 && t.second == 0 && t.msec == 0)
         std::snprintf(text, sizeof text, "%04u-%02u-%02u", d.year, d.month, d.day);
     else if (t.msec == 0)

@@ -536,17 +536,33 @@ std::unique_ptr<DbStatement> PgConnection::Prepare(std::string_view sql, Stateme
     const SqlStatementText parsed = SqlStatementText::Parse(sql, PlaceholderStyle::Dollar);
     if (readOnly && (parsed.severalStatements || !isReadingKeyword(parsed.firstKeyword)))
         throw plat::EDatabaseError(ReadOnlyMessage());
+    // A statement that does not prepare spoils the transaction it is in;
+    // a read must not spoil the caller's, so it prepares in a savepoint.
+    const bool guarded = readOnly && inTransaction_;
+    if (guarded)
+        Exec(std::string("SAVEPOINT ") + kReadOnlySavepoint, "no se pudo preparar la lectura");
     AcquireWire(nullptr);
     const std::string name = "varuno_" + std::to_string(++statementCounter_);
     Result prepared = wrap(PQprepare(conn_, name.c_str(), parsed.text.c_str(),
                                      static_cast<int>(parsed.parameterNames.size()), nullptr));
-    if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK)
-        Fail("no se pudo preparar la sentencia", prepared.get());
-    Result description = wrap(PQdescribePrepared(conn_, name.c_str()));
-    if (PQresultStatus(description.get()) != PGRES_COMMAND_OK) {
-        DeallocateLater(name);
-        Fail("no se pudo describir la sentencia", description.get());
+    Result description = wrap(PQresultStatus(prepared.get()) == PGRES_COMMAND_OK
+                                  ? PQdescribePrepared(conn_, name.c_str())
+                                  : nullptr);
+    const bool ok = description && PQresultStatus(description.get()) == PGRES_COMMAND_OK;
+    std::string message;
+    if (!ok) {
+        message = description ? ErrorMessage("no se pudo describir la sentencia", description.get())
+                              : ErrorMessage("no se pudo preparar la sentencia", prepared.get());
+        if (description)
+            DeallocateLater(name);
     }
+    if (guarded)
+        Exec(ok ? std::string("RELEASE SAVEPOINT ") + kReadOnlySavepoint
+                : std::string("ROLLBACK TO SAVEPOINT ") + kReadOnlySavepoint + "; RELEASE SAVEPOINT " +
+                      kReadOnlySavepoint,
+             "no se pudo preparar la lectura");
+    if (!ok)
+        throw plat::EDatabaseError(message);
     return std::make_unique<PgStatement>(*this, name, parsed.parameterNames, readOnly, description.get());
 }
 

@@ -96,7 +96,9 @@ std::string columnDdl(DbEngine engine, const TableDef& table, const ColumnDef& c
     return ddl;
 }
 
-std::string createTable(DbEngine engine, const TableDef& table)
+}  // namespace
+
+std::string CreateTableStatement(DbEngine engine, const TableDef& table)
 {
     std::string ddl = "CREATE TABLE IF NOT EXISTS " + table.name + " (";
     bool rowIdKey = false;
@@ -108,6 +110,8 @@ std::string createTable(DbEngine engine, const TableDef& table)
         ddl += ", PRIMARY KEY (" + joined(table.primaryKey) + ")";
     return ddl + ")";
 }
+
+namespace {
 
 std::string createIndex(const TableDef& table, const IndexDef& index)
 {
@@ -162,7 +166,7 @@ std::vector<std::string> SchemaStatements(DbEngine engine)
     if (engine == DbEngine::PostgreSql)
         statements = pgHelperFunctions();
     for (const TableDef& table : SuiteTables()) {
-        statements.push_back(createTable(engine, table));
+        statements.push_back(CreateTableStatement(engine, table));
         for (const IndexDef& index : table.indexes)
             statements.push_back(createIndex(table, index));
         if (engine != DbEngine::Sqlite)

@@ -55,6 +55,10 @@ const std::vector<TableDef>& SuiteTables();
 // Raises plat::EDatabaseError "La tabla <name> no existe en el esquema".
 const TableDef& FindTable(std::string_view name);
 
+// "CREATE TABLE IF NOT EXISTS ..." for one table (its indexes and
+// SQLite's identity triggers come from SchemaStatements).
+std::string CreateTableStatement(DbEngine engine, const TableDef& table);
+
 // The DDL of every table, index, trigger and helper function, each
 // statement idempotent ("IF NOT EXISTS", "OR REPLACE").
 std::vector<std::string> SchemaStatements(DbEngine engine);

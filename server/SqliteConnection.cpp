@@ -217,7 +217,15 @@ public:
         CheckColumn(column);
         if (const char* declared = sqlite3_column_decltype(statement_, column))
             return kindOfDeclaredType(declared);
-        return hasRow_ ? kindOfStorage(sqlite3_column_type(statement_, column)) : ColumnKind::Text;
+        if (!hasRow_)
+            return ColumnKind::Text;
+        // An expression (MAX(FEC_ACUM), a CASE ...) has no declared type; its
+        // ISO text still reads as the date it is, as on the other engines.
+        const ColumnKind stored = kindOfStorage(sqlite3_column_type(statement_, column));
+        plat::TDateTime date = 0;
+        if (stored == ColumnKind::Text && TryParseIsoDateTime(GetText(column), date))
+            return sqlite3_column_bytes(statement_, column) == 10 ? ColumnKind::Date : ColumnKind::DateTime;
+        return stored;
     }
 
     bool IsNull(int column) const override { return type(column) == SQLITE_NULL; }

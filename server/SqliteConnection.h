@@ -32,8 +32,8 @@ public:
     const std::string& Uri() const override { return uri_; }
     const std::string& LastError() const override { return lastError_; }
 
-    std::unique_ptr<DbStatement> Prepare(std::string_view sql, StatementMode mode) override;
-    using DbConnection::Prepare;
+    std::unique_ptr<DbStatement> Prepare(std::string_view sql,
+                                         StatementMode mode = StatementMode::ReadWrite) override;
 
     void Begin() override;
     void Commit() override;

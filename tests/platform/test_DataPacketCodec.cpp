@@ -29,6 +29,11 @@ struct TextCase {
     double expected;  // a date-time or a number, when valid
 };
 
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::string caseName(const testing::TestParamInfo<TextCase>& info)
 {
     return info.param.name;

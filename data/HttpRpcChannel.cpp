@@ -1,0 +1,110 @@
+#include "data/HttpRpcChannel.h"
+
+#include "data/ERpcError.h"
+#include "data/RpcWire.h"
+#include "data/VariantJson.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+
+namespace data {
+
+namespace {
+
+void initCurlOnce()
+{
+    static const CURLcode status = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (status != CURLE_OK)
+        throw ERpcError(RpcStatus::NoAnswer,
+                        std::string("No fue posible iniciar el cliente HTTP: ") + curl_easy_strerror(status));
+}
+
+size_t appendBody(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+}  // namespace
+
+struct HttpRpcChannel::Curl {
+    CURL* handle = nullptr;
+    char error[CURL_ERROR_SIZE] = {};
+
+    Curl() : handle(curl_easy_init()) {}
+    ~Curl() { curl_easy_cleanup(handle); }
+    Curl(const Curl&) = delete;
+    Curl& operator=(const Curl&) = delete;
+};
+
+HttpRpcChannel::HttpRpcChannel(ConnectionTarget target) : target_(std::move(target))
+{
+    baseUrl_ = target_.BaseUrl();
+    initCurlOnce();  // thread-safe: a function-local static
+    curl_ = std::make_unique<Curl>();
+    if (curl_->handle == nullptr)
+        throw ERpcError(RpcStatus::NoAnswer, "No fue posible crear la conexión HTTP");
+    CURL* h = curl_->handle;
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curl_->error);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name look-ups
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+    curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(target_.connectTimeout.count()));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(target_.callTimeout.count()));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!target_.caFile.empty())
+        curl_easy_setopt(h, CURLOPT_CAINFO, target_.caFile.c_str());
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
+}
+
+HttpRpcChannel::~HttpRpcChannel() = default;
+
+plat::Variant HttpRpcChannel::Call(const std::string& method, std::vector<plat::Variant>& args)
+{
+    std::lock_guard lock(mutex_);
+    if (!RpcWire::IsMethodName(method))
+        throw ERpcError(RpcStatus::NotFound, "Método remoto desconocido: " + method);
+    const std::string body = RpcWire::EncodeRequest(args);  // refuses what cannot travel before sending
+    std::string reply;
+    const int status = post(baseUrl_ + "/rpc/" + method, body, reply);
+    if (status != 200)
+        RpcWire::DecodeFault(status, reply).Raise();
+    RpcWire::Reply answer = RpcWire::DecodeReply(reply);
+    if (answer.args.size() != args.size())
+        throw ERpcError(RpcStatus::NoAnswer, "Respuesta inválida del servidor de aplicaciones: " +
+                                                 std::to_string(answer.args.size()) + " argumentos para " + method +
+                                                 ", se enviaron " + std::to_string(args.size()));
+    KeepSessionToken(answer.token);
+    args = std::move(answer.args);
+    return std::move(answer.result);
+}
+
+int HttpRpcChannel::post(const std::string& url, const std::string& body, std::string& reply)
+{
+    CURL* h = curl_->handle;
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    headers = curl_slist_append(headers, "Accept: application/json");
+    if (HasSession())
+        headers = curl_slist_append(headers, ("Authorization: Bearer " + SessionToken()).c_str());
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+    curl_->error[0] = '\0';
+    const CURLcode code = curl_easy_perform(h);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(headers);
+    if (code != CURLE_OK) {
+        const std::string detail = curl_->error[0] != '\0' ? curl_->error : curl_easy_strerror(code);
+        throw ERpcError(RpcStatus::NoAnswer,
+                        "No fue posible comunicarse con el servidor de aplicaciones " + baseUrl_ + ": " + detail);
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    return static_cast<int>(status);
+}
+
+}  // namespace data

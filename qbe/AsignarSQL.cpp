@@ -1,0 +1,279 @@
+#include "qbe/AsignarSQL.h"
+
+#include "qbe/ExpresionQbe.h"
+#include "qbe/TRegex.h"
+
+#include "platform/Exception.h"
+#include "platform/FormatSettings.h"
+#include "platform/NumberFormat.h"
+#include "platform/StrUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+// A value holding one of these anywhere is left out of the statement (it
+// stays remembered in the criterion).
+constexpr std::string_view kPalabrasRechazadas[] = {"SELECT", "INSERT", "DELETE", "UPDATE", "CREATE",
+                                                    "ALTER",  "MODIFY", "DROP",   "ORDER",  "GRANT"};
+
+const TRegex& patronExpresion()
+{
+    static const TRegex re(R"(\bexpr\b\s*\(.*\)$)", true);
+    return re;
+}
+
+const TRegex& palabraExpr()
+{
+    static const TRegex re(R"(\bexpr\b\s*)", true);
+    return re;
+}
+
+// A value the user began with IN, = or <>. IN must be a word of its own, or
+// every text beginning with those letters ("INGRID") would be taken for an
+// operator.
+const TRegex& patronComparacion()
+{
+    static const TRegex re(R"(^\s*(?:in\b|=|<>)+\s*.*$)", true);
+    return re;
+}
+
+bool contiene(std::string_view s, std::string_view sub)
+{
+    return s.find(sub) != std::string_view::npos;
+}
+
+bool esLetraAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool empiezaConDigito(std::string_view s)
+{
+    return !s.empty() && s[0] >= '0' && s[0] <= '9';
+}
+
+bool tienePalabraRechazada(std::string_view upper)
+{
+    return std::any_of(std::begin(kPalabrasRechazadas), std::end(kPalabrasRechazadas),
+                       [upper](std::string_view w) { return contiene(upper, w); });
+}
+
+// "NULL" as a word of its own, in upper case.
+bool tieneNull(std::string_view v)
+{
+    for (std::size_t at = v.find("NULL"); at != std::string_view::npos; at = v.find("NULL", at + 1)) {
+        const bool antes = at > 0 && (esLetraAscii(v[at - 1]) || v[at - 1] == '_');
+        const bool despues = at + 4 < v.size() && (esLetraAscii(v[at + 4]) || v[at + 4] == '_');
+        if (!antes && !despues)
+            return true;
+    }
+    return false;
+}
+
+// A date placeholder that the user filled only in part: a run of the letters
+// Y, M, D next to a date separator ("01/MM/YYYY"). Month names ("2021/MAR/05")
+// are not placeholders.
+bool esMarcadorParcial(std::string_view upper, std::string_view separadores)
+{
+    const auto esSeparador = [separadores](char c) { return separadores.find(c) != std::string_view::npos; };
+    std::size_t i = 0;
+    while (i < upper.size()) {
+        if (!esLetraAscii(upper[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < upper.size() && esLetraAscii(upper[i]))
+            ++i;
+        const std::string_view run = upper.substr(start, i - start);
+        const bool soloFecha = run.find_first_not_of("YMD") == std::string_view::npos;
+        const bool junto = (start > 0 && esSeparador(upper[start - 1])) || (i < upper.size() && esSeparador(upper[i]));
+        if (soloFecha && junto)
+            return true;
+    }
+    return false;
+}
+
+std::string separadoresFecha(std::string_view formatoSesion)
+{
+    std::string out(1, plat::CurrentFormatSettings().dateSeparator);
+    for (const char c : formatoSesion)
+        if ((c == '/' || c == '-' || c == '.') && out.find(c) == std::string::npos)
+            out += c;
+    return out;
+}
+
+class Generador {
+public:
+    Generador(const TArCamposList& campos, const TAsignarSQL& o)
+        : campos_(campos), o_(o), prefijo_(PrefijoTabla(campos, o.tabla)), separadores_(separadoresFecha(o.formatoSesion))
+    {
+        for (const TArCampos& c : campos) {
+            referencias_.push_back(c.lStNombCampo);
+            referencias_.push_back(referencia(c));
+        }
+    }
+
+    std::string Fragmento()
+    {
+        std::string sql;
+        bool escrito = false;
+        for (const TArCampos& c : campos_) {
+            std::string pieza;
+            try {
+                pieza = condicion(c);
+            } catch (const plat::EConvertError& e) {
+                throw plat::EConvertError("Criterio «" + c.lStDescCampo + "»: " + e.what());
+            }
+            if (pieza.empty())
+                continue;
+            if (o_.clauswhere == 1 && !escrito)
+                sql += " where  " + pieza;
+            else
+                sql += " and " + pieza;
+            escrito = true;
+        }
+        return sql + ordenamiento();
+    }
+
+private:
+    std::string referencia(const TArCampos& c) const
+    {
+        return contiene(c.lStNombCampo, ".") ? c.lStNombCampo : prefijo_ + c.lStNombCampo;
+    }
+
+    bool seOmite(const TArCampos& c, const std::string& v) const
+    {
+        const std::string upper = plat::AnsiUpperCase(v);
+        const std::string& tipo = c.lStTipoCampo;
+        const bool fechaONumero = tipo == "D" || tipo == "I";
+        return tienePalabraRechazada(upper) || v.empty() || (fechaONumero && plat::Trim(v).empty()) ||
+               (!o_.formatoSesion.empty() && plat::AnsiSameText(v, o_.formatoSesion)) ||
+               (tipo == "D" && esMarcadorParcial(upper, separadores_)) ||
+               (tipo == "S" && contiene(v, "''") && !contiene(upper, "EXPR"));
+    }
+
+    std::string condicion(const TArCampos& c) const
+    {
+        const std::string& v = c.lStValoCampo;
+        if (seOmite(c, v))
+            return {};
+        const std::string vt = plat::Trim(v);
+        if (patronExpresion().Matches(vt))
+            return expresion(vt);
+        const std::string f = referencia(c);
+        if (c.lStTipoCampo == "S")
+            return texto(f, v, vt);
+        if (c.lStTipoCampo == "M")
+            return memo(f, v, vt);
+        if (c.lStTipoCampo == "D")
+            return fecha(f, vt);
+        return numero(f, vt);
+    }
+
+    std::string expresion(const std::string& vt) const
+    {
+        const std::string t = plat::Trim(palabraExpr().ReplaceAll(vt, ""));
+        ValidarCondicion(t, referencias_);
+        // One group of its own, so that an OR inside cannot reach the
+        // conditions (the company restriction among them) around it.
+        return EsGrupoEntreParentesis(t) ? t : "(" + t + ")";
+    }
+
+    std::string texto(const std::string& f, const std::string& v, const std::string& vt) const
+    {
+        if (tieneNull(v)) {
+            ValidarComparacion(v, TTipoOperando::Texto, referencias_);
+            return "(UPPER(" + f + ") " + v + ")";
+        }
+        if (patronComparacion().Matches(vt)) {
+            ValidarComparacion(vt, TTipoOperando::Texto, referencias_);
+            return "(" + f + " " + vt + ")";
+        }
+        long double number = 0;
+        if (plat::TryStrToFloat(v, number))
+            return "(" + f + " = " + Citar(v) + ")";
+        return "(UPPER(" + f + ") like UPPER(" + Citar(v) + "))";
+    }
+
+    std::string memo(const std::string& f, const std::string& v, const std::string& vt) const
+    {
+        if (tieneNull(v)) {
+            ValidarComparacion(v, TTipoOperando::Texto, referencias_);
+            return "(" + f + " " + v + ")";
+        }
+        if (plat::AnsiUpperCase(vt).starts_with("IN "))
+            return {};
+        return "(" + f + " like " + Citar(v) + ")";
+    }
+
+    std::string fecha(const std::string& f, const std::string& vt) const
+    {
+        if (!empiezaConDigito(vt)) {
+            ValidarComparacion(vt, TTipoOperando::Fecha, referencias_);
+            return "(" + f + " " + vt + ")";
+        }
+        if (!EsFechaValida(vt))
+            throw plat::EConvertError("'" + vt + "' no es una fecha válida");
+        return "(" + f + " = " + Citar(vt) + ")";
+    }
+
+    // A leading minus sign is part of a number, not an operator.
+    std::string numero(const std::string& f, const std::string& vt) const
+    {
+        if (!empiezaConDigito(vt) && !EsNumeroSql(vt)) {
+            ValidarComparacion(vt, TTipoOperando::Numero, referencias_);
+            return "(" + f + " " + vt + ")";
+        }
+        if (!EsNumeroSql(vt))
+            throw plat::EConvertError("«" + vt + "» no es un número válido (el separador decimal es el punto)");
+        return "(" + f + "=" + vt + ")";
+    }
+
+    std::string ordenamiento() const
+    {
+        std::string items;
+        for (const std::string& e : o_.orden) {
+            const bool desc = contiene(e, "- DESC");
+            if (!desc && !contiene(e, "- ASC"))
+                continue;
+            const std::size_t cola = desc ? 7 : 6;
+            const std::string ref = e.size() > cola ? e.substr(0, e.size() - cola) : std::string();
+            if (!esReferencia(ref))
+                throw plat::EConvertError("Campo de ordenamiento desconocido: «" + ref + "»");
+            items += (items.empty() ? "" : ",") + (contiene(ref, ".") ? ref : prefijo_ + ref) +
+                     (desc ? " DESC" : " ASC");
+        }
+        return items.empty() ? std::string() : " order by " + items;
+    }
+
+    bool esReferencia(const std::string& ref) const
+    {
+        return std::any_of(campos_.begin(), campos_.end(),
+                           [&ref](const TArCampos& c) { return plat::AnsiSameText(c.lStNombCampo, ref); });
+    }
+
+    const TArCamposList& campos_;
+    const TAsignarSQL& o_;
+    std::string prefijo_;
+    std::string separadores_;
+    std::vector<std::string> referencias_;
+};
+
+}  // namespace
+
+std::string PrefijoTabla(const TArCamposList& campos, std::string_view tabla)
+{
+    std::string t = plat::Trim(tabla);
+    if (!t.empty() && t.back() == '.')
+        t.pop_back();
+    if (t.empty() || contiene(t, ",") || !ContieneCodEmpl(campos))
+        return {};
+    return t + ".";
+}
+
+std::string AsignarSQL(const TArCamposList& nombres1, const TAsignarSQL& opciones)
+{
+    return Generador(nombres1, opciones).Fragmento();
+}

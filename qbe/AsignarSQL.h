@@ -1,0 +1,35 @@
+#pragma once
+// The WHERE / ORDER BY fragment that the query-by-example dialog hands to
+// the button: " where " cond " and " cond ... or " and " cond ...,
+// optionally followed by " order by " items. Pure: reads the criteria,
+// the ordering entries and the process's format settings.
+//
+// Field references come from the criteria list only; typed values are
+// written as quoted literals, validated numbers and dates, or validated
+// operator expressions. A value that cannot be written safely raises
+// plat::EConvertError "Criterio «<description>»: <what is wrong>" and no
+// fragment is produced.
+
+#include "qbe/TArCampos.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TAsignarSQL {
+    // 1: the fragment opens its own WHERE; 0: every condition starts " and ".
+    int clauswhere = 1;
+    // The main table or alias (FStTabla); it prefixes references without
+    // "." when some criterion names COD_EMPL.
+    std::string tabla;
+    // The dialog's date placeholder (FormatoFecha as the dialog opened).
+    std::string formatoSesion;
+    // Ordering entries: field reference + " - ASC" or " - DESC".
+    std::vector<std::string> orden;
+};
+
+// The values are those in lStValoCampo of each criterion.
+std::string AsignarSQL(const TArCamposList& nombres1, const TAsignarSQL& opciones);
+
+// The table prefix the fragment uses ("BI_EMPLE." or "").
+std::string PrefijoTabla(const TArCamposList& campos, std::string_view tabla);

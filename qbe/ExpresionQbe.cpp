@@ -1,0 +1,481 @@
+#include "qbe/ExpresionQbe.h"
+
+#include "platform/DateFormat.h"
+#include "platform/Exception.h"
+#include "platform/FormatSettings.h"
+#include "platform/NumberFormat.h"
+#include "platform/StrUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+using plat::EConvertError;
+
+// --- Tokens ---------------------------------------------------------------
+
+enum class Tok { Numero, Texto, Nombre, Operador, AbreP, CierraP, Coma, Fin };
+
+struct Token {
+    Tok tipo;
+    std::string texto;  // a Texto token holds the literal's content, quotes undone
+};
+
+bool esDigito(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool esInicioNombre(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool esParteNombre(char c)
+{
+    return esInicioNombre(c) || esDigito(c) || c == '$' || c == '#';
+}
+
+bool esBlanco(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+std::string citado(std::string_view s)
+{
+    return "«" + std::string(s) + "»";
+}
+
+class Lexer {
+public:
+    explicit Lexer(std::string_view text) : s_(text) {}
+
+    std::vector<Token> Tokens()
+    {
+        std::vector<Token> out;
+        for (;;) {
+            while (i_ < s_.size() && esBlanco(s_[i_]))
+                ++i_;
+            if (i_ >= s_.size())
+                break;
+            out.push_back(next());
+        }
+        out.push_back({Tok::Fin, {}});
+        return out;
+    }
+
+private:
+    Token next()
+    {
+        const char c = s_[i_];
+        if (c == '\'')
+            return texto();
+        if (esDigito(c) || (c == '-' && i_ + 1 < s_.size() && esDigito(s_[i_ + 1])))
+            return numero();
+        if (esInicioNombre(c))
+            return nombre();
+        if (c == '(' || c == ')' || c == ',') {
+            ++i_;
+            return {c == '(' ? Tok::AbreP : c == ')' ? Tok::CierraP : Tok::Coma, std::string(1, c)};
+        }
+        for (std::string_view op : {"<>", "<=", ">=", "=", "<", ">"}) {
+            if (s_.substr(i_, op.size()) == op) {
+                i_ += op.size();
+                return {Tok::Operador, std::string(op)};
+            }
+        }
+        throw EConvertError("el carácter " + citado(s_.substr(i_, 1)) + " no está permitido");
+    }
+
+    Token texto()
+    {
+        std::string content;
+        for (++i_; i_ < s_.size(); ++i_) {
+            if (s_[i_] == '\0')
+                throw EConvertError("un texto no puede contener el carácter nulo");
+            if (s_[i_] != '\'') {
+                content += s_[i_];
+                continue;
+            }
+            if (i_ + 1 < s_.size() && s_[i_ + 1] == '\'') {
+                content += '\'';
+                ++i_;
+                continue;
+            }
+            ++i_;
+            return {Tok::Texto, content};
+        }
+        throw EConvertError("falta cerrar la comilla del texto; una comilla dentro de un texto se escribe doble ('')");
+    }
+
+    Token numero()
+    {
+        const std::size_t start = i_;
+        if (s_[i_] == '-')
+            ++i_;
+        while (i_ < s_.size() && esDigito(s_[i_]))
+            ++i_;
+        if (i_ + 1 < s_.size() && s_[i_] == '.' && esDigito(s_[i_ + 1])) {
+            ++i_;
+            while (i_ < s_.size() && esDigito(s_[i_]))
+                ++i_;
+        }
+        if (i_ < s_.size() && (esParteNombre(s_[i_]) || s_[i_] == '.' || s_[i_] == '\''))
+            throw EConvertError(citado(s_.substr(start, i_ - start + 1)) +
+                                " no es un número válido (el separador decimal es el punto)");
+        return {Tok::Numero, std::string(s_.substr(start, i_ - start))};
+    }
+
+    Token nombre()
+    {
+        const std::size_t start = i_;
+        for (;;) {
+            while (i_ < s_.size() && esParteNombre(s_[i_]))
+                ++i_;
+            if (i_ + 1 < s_.size() && s_[i_] == '.' && esInicioNombre(s_[i_ + 1])) {
+                ++i_;
+                continue;
+            }
+            break;
+        }
+        return {Tok::Nombre, std::string(s_.substr(start, i_ - start))};
+    }
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+// --- Parser ---------------------------------------------------------------
+// comparacion := predicado { (AND|OR) condicion }
+// condicion   := NOT condicion | "(" condicion { (AND|OR) condicion } ")"
+//              | operando predicado
+// predicado   := op operando | IS [NOT] NULL | [NOT] IN "(" operando {"," operando} ")"
+//              | [NOT] BETWEEN operando AND operando
+// operando    := número | 'texto' | campo
+
+class Parser {
+public:
+    Parser(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos)
+        : tokens_(Lexer(text).Tokens()), tipo_(tipo)
+    {
+        for (const std::string& c : campos)
+            campos_.push_back(plat::AnsiUpperCase(plat::Trim(c)));
+    }
+
+    void Comparacion()
+    {
+        predicado();
+        resto();
+        fin();
+    }
+
+    void Condicion()
+    {
+        condicion();
+        resto();
+        fin();
+    }
+
+private:
+    const Token& actual() const { return tokens_[pos_]; }
+
+    bool esPalabra(std::string_view word) const
+    {
+        return actual().tipo == Tok::Nombre && plat::SameText(actual().texto, word);
+    }
+
+    bool acepta(std::string_view word)
+    {
+        if (!esPalabra(word))
+            return false;
+        ++pos_;
+        return true;
+    }
+
+    void espera(std::string_view word)
+    {
+        if (!acepta(word))
+            inesperado("se esperaba " + std::string(word));
+    }
+
+    void esperaTipo(Tok tipo, std::string_view what)
+    {
+        if (actual().tipo != tipo)
+            inesperado("se esperaba " + std::string(what));
+        ++pos_;
+    }
+
+    [[noreturn]] void inesperado(const std::string& expected) const
+    {
+        if (actual().tipo == Tok::Fin)
+            throw EConvertError("la expresión está incompleta: " + expected);
+        throw EConvertError(citado(actual().texto) + " no se esperaba aquí: " + expected);
+    }
+
+    void fin() const
+    {
+        if (actual().tipo != Tok::Fin)
+            inesperado("se esperaba el final de la expresión, AND u OR");
+    }
+
+    void resto()
+    {
+        while (acepta("AND") || acepta("OR"))
+            condicion();
+    }
+
+    void condicion()
+    {
+        if (acepta("NOT")) {
+            condicion();
+            return;
+        }
+        if (actual().tipo == Tok::AbreP) {
+            ++pos_;
+            condicion();
+            resto();
+            esperaTipo(Tok::CierraP, "«)»");
+            return;
+        }
+        operando();
+        predicado();
+    }
+
+    void predicado()
+    {
+        if (actual().tipo == Tok::Operador) {
+            ++pos_;
+            operando();
+            return;
+        }
+        if (acepta("IS")) {
+            acepta("NOT");
+            espera("NULL");
+            return;
+        }
+        acepta("NOT");
+        if (acepta("IN")) {
+            esperaTipo(Tok::AbreP, "«(» después de IN");
+            operando();
+            while (actual().tipo == Tok::Coma) {
+                ++pos_;
+                operando();
+            }
+            esperaTipo(Tok::CierraP, "«)» al final de la lista");
+            return;
+        }
+        if (acepta("BETWEEN")) {
+            operando();
+            espera("AND");
+            operando();
+            return;
+        }
+        inesperado("se esperaba un operador (=, <>, >, >=, <, <=, IS, IN, BETWEEN)");
+    }
+
+    void operando()
+    {
+        const Token& t = actual();
+        switch (t.tipo) {
+        case Tok::Numero:
+            if (tipo_ == TTipoOperando::Fecha)
+                throw EConvertError("la fecha " + citado(t.texto) + " debe ir entre comillas simples");
+            break;
+        case Tok::Texto:
+            if (tipo_ == TTipoOperando::Fecha && !EsFechaValida(t.texto))
+                throw EConvertError(citado(t.texto) + " no es una fecha válida");
+            break;
+        case Tok::Nombre:
+            if (esPalabraReservada(t.texto))
+                inesperado("se esperaba un valor o un campo");
+            if (std::find(campos_.begin(), campos_.end(), plat::AnsiUpperCase(t.texto)) == campos_.end())
+                throw EConvertError(citado(t.texto) +
+                                    " no es un campo de la consulta (los textos van entre comillas simples)");
+            break;
+        default:
+            inesperado("se esperaba un valor o un campo");
+        }
+        ++pos_;
+    }
+
+    static bool esPalabraReservada(std::string_view s)
+    {
+        for (std::string_view w : {"AND", "OR", "NOT", "IS", "NULL", "IN", "BETWEEN"})
+            if (plat::SameText(s, w))
+                return true;
+        return false;
+    }
+
+    std::vector<Token> tokens_;
+    std::size_t pos_ = 0;
+    TTipoOperando tipo_;
+    std::vector<std::string> campos_;
+};
+
+// --- Dates ----------------------------------------------------------------
+
+// Reads `count` pattern letters' worth of digits: exactly `count` digits when
+// the format runs straight into another field ("yyyymmdd"), else 1 to
+// max(count, 2).
+bool leerDigitos(std::string_view s, std::size_t& i, std::size_t minimo, std::size_t maximo, int& out)
+{
+    std::size_t n = 0;
+    out = 0;
+    while (n < maximo && i < s.size() && esDigito(s[i])) {
+        out = out * 10 + (s[i] - '0');
+        ++i;
+        ++n;
+    }
+    return n >= minimo;
+}
+
+bool leerMes(std::string_view s, std::size_t& i, const std::array<std::string, 12>& nombres, int& mes)
+{
+    for (std::size_t m = 0; m < nombres.size(); ++m) {
+        const std::string& name = nombres[m];
+        if (!name.empty() && s.size() - i >= name.size() && plat::AnsiSameText(s.substr(i, name.size()), name)) {
+            i += name.size();
+            mes = static_cast<int>(m) + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool esLetraFecha(char c)
+{
+    return c == 'd' || c == 'D' || c == 'm' || c == 'M' || c == 'y' || c == 'Y';
+}
+
+// The date part of `text` read with `format`; `i` ends after it.
+bool leerFecha(std::string_view text, std::string_view format, const plat::FormatSettings& fs, std::size_t& i,
+               plat::TDateTime& out)
+{
+    int year = -1, month = -1, day = -1;
+    bool yearCorto = false;
+    i = 0;
+    for (std::size_t f = 0; f < format.size();) {
+        const char c = format[f];
+        if (!esLetraFecha(c)) {
+            const char expected = c == '/' ? fs.dateSeparator : c;
+            if (i >= text.size() || text[i] != expected)
+                return false;
+            ++i;
+            ++f;
+            continue;
+        }
+        std::size_t count = 0;
+        while (f + count < format.size() && format[f + count] == c)
+            ++count;
+        f += count;
+        const bool pegado = f < format.size() && esLetraFecha(format[f]);
+        const char letra = static_cast<char>(c | 0x20);
+        const std::size_t minimo = pegado ? std::max<std::size_t>(count, 2) : 1;
+        bool ok;
+        if (letra == 'y') {
+            yearCorto = count <= 2;
+            ok = leerDigitos(text, i, yearCorto ? minimo : 4, yearCorto ? 2 : 4, year);
+        } else if (letra == 'm' && count >= 3) {
+            ok = leerMes(text, i, count == 3 ? fs.shortMonthNames : fs.longMonthNames, month);
+        } else if (count >= 3) {
+            return false;  // day names are never written by the dialog
+        } else {
+            ok = leerDigitos(text, i, minimo, 2, letra == 'm' ? month : day);
+        }
+        if (!ok)
+            return false;
+    }
+    if (year < 0 || month < 0 || day < 0)
+        return false;
+    if (yearCorto)
+        year = plat::ExpandTwoDigitYear(year, fs.twoDigitYearCenturyWindow,
+                                        plat::DecodeDate(plat::Today()).year);
+    return plat::TryEncodeDate(year, month, day, out);
+}
+
+bool fechaConFormato(std::string_view text, std::string_view format, const plat::FormatSettings& fs)
+{
+    std::size_t i = 0;
+    plat::TDateTime date = 0;
+    if (!leerFecha(text, format, fs, i, date))
+        return false;
+    const std::string resto = plat::Trim(text.substr(i));
+    if (resto.empty())
+        return true;
+    plat::TDateTime time = 0;
+    return i < text.size() && esBlanco(text[i]) && plat::TryStrToTime(resto, time, fs);
+}
+
+}  // namespace
+
+void ValidarComparacion(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos)
+{
+    Parser(text, tipo, campos).Comparacion();
+}
+
+void ValidarCondicion(std::string_view text, const std::vector<std::string>& campos)
+{
+    Parser(text, TTipoOperando::Texto, campos).Condicion();
+}
+
+bool EsGrupoEntreParentesis(std::string_view text)
+{
+    const std::vector<Token> tokens = Lexer(text).Tokens();
+    if (tokens.size() < 3 || tokens.front().tipo != Tok::AbreP)
+        return false;
+    int depth = 0;
+    for (std::size_t k = 0; k + 1 < tokens.size(); ++k) {
+        depth += tokens[k].tipo == Tok::AbreP ? 1 : tokens[k].tipo == Tok::CierraP ? -1 : 0;
+        if (depth == 0)
+            return k + 2 == tokens.size();  // the group closes at the last token
+    }
+    return false;
+}
+
+bool EsNumeroSql(std::string_view text)
+{
+    std::size_t i = 0;
+    if (i < text.size() && text[i] == '-')
+        ++i;
+    const std::size_t digits = i;
+    while (i < text.size() && esDigito(text[i]))
+        ++i;
+    if (i == digits)
+        return false;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t fraction = ++i;
+        while (i < text.size() && esDigito(text[i]))
+            ++i;
+        if (i == fraction)
+            return false;
+    }
+    return i == text.size();
+}
+
+bool EsFechaValida(std::string_view text)
+{
+    const plat::FormatSettings& fs = plat::CurrentFormatSettings();
+    const std::string trimmed = plat::Trim(text);
+    plat::TDateTime value = 0;
+    if (plat::TryStrToDateTime(trimmed, value, fs))
+        return true;
+    if (fechaConFormato(trimmed, fs.shortDateFormat, fs))
+        return true;
+    const auto& formats = FormatosFechaQbe();
+    return std::any_of(formats.begin(), formats.end(),
+                       [&](std::string_view f) { return fechaConFormato(trimmed, f, fs); });
+}
+
+const std::array<std::string_view, 8>& FormatosFechaQbe()
+{
+    static constexpr std::array<std::string_view, 8> formats{
+        "mm/dd/yyyy", "dd/mm/yyyy", "yyyy/mm/dd", "yyyy-mm-dd", "yyyy/mmm/dd", "yyyy-mmm-dd", "yyyymmdd", "yyyyddmm"};
+    return formats;
+}
+
+std::string Citar(std::string_view text)
+{
+    if (text.find('\0') != std::string_view::npos)
+        throw EConvertError("un texto no puede contener el carácter nulo");
+    return plat::QuotedStr(text);
+}

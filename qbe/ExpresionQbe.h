@@ -1,0 +1,45 @@
+#pragma once
+// The checks that stand between what a user types in a query-by-example
+// cell and the SQL text: a typed value reaches the statement only as a
+// quoted literal, a validated number or date, a field reference of the
+// dataset's own fields, or one of the dialog's operators. Everything else
+// is refused with plat::EConvertError and a Spanish message saying what is
+// wrong; nothing is ever "cleaned up" into the statement.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the literals of a comparison must be.
+enum class TTipoOperando {
+    Texto,   // quoted texts and numbers
+    Numero,  // numbers and quoted texts (wide strings, Booleans, times)
+    Fecha,   // quoted dates only
+};
+
+// The text that follows a field reference in a condition, as the dialog's
+// operators build it: "> 100", "<> 'X'", "IS NOT NULL", "IN (1, 2)",
+// "between 1 and 5", "not between ...", "= 5 or X.B = 6". `campos` are the
+// field references an expression may name (any letter case).
+void ValidarComparacion(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos);
+
+// A whole condition, as written inside EXPR( ): "(X.A > X.B)".
+void ValidarCondicion(std::string_view text, const std::vector<std::string>& campos);
+
+// True when the text is one parenthesised group: "(A) or (B)" is not.
+bool EsGrupoEntreParentesis(std::string_view text);
+
+// An SQL number: optional minus, digits, optionally "." and digits.
+bool EsNumeroSql(std::string_view text);
+
+// A date, optionally followed by a time, written in the session's short
+// date format or in one of the dialog's date output formats.
+bool EsFechaValida(std::string_view text);
+
+// The date output formats the dialog offers ("Formato Fecha").
+const std::array<std::string_view, 8>& FormatosFechaQbe();
+
+// Text as a single-quoted SQL literal, inner quotes doubled. A NUL
+// character, which could cut the statement short, is refused.
+std::string Citar(std::string_view text);

@@ -1,0 +1,112 @@
+#include "qbe/ExpresionQbe.h"
+
+#include "platform/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::vector<std::string> kCampos{"B.COD_EMPL", "NOM_EMPL"};
+
+struct Expr {
+    const char* nombre;
+    const char* texto;
+    TTipoOperando tipo;
+};
+
+void PrintTo(const Expr& e, std::ostream* os)
+{
+    *os << e.nombre;
+}
+
+class ComparacionValida : public testing::TestWithParam<Expr> {};
+
+TEST_P(ComparacionValida, SeAcepta)
+{
+    EXPECT_NO_THROW(ValidarComparacion(GetParam().texto, GetParam().tipo, kCampos));
+}
+
+using T = TTipoOperando;
+
+INSTANTIATE_TEST_SUITE_P(
+    ExpresionQbe, ComparacionValida,
+    testing::Values(Expr{"Operadores", ">= 5", T::Numero}, Expr{"Distinto", "<>'A'", T::Texto},
+                    Expr{"Nulo", "is not null", T::Numero}, Expr{"Lista", "NOT IN (1, -2, 3.5)", T::Numero},
+                    Expr{"Rango", "between 1 and 5", T::Numero},
+                    Expr{"RangoFechas", "between '01/01/2020' and '2020-12-31'", T::Fecha},
+                    Expr{"ComillaDoblada", "= 'O''Brien'", T::Texto},
+                    Expr{"OtroCampoSinImportarCaja", "= 5 or b.cod_empl = 6", T::Numero},
+                    Expr{"ConParentesisYNot", "= 1 and not (NOM_EMPL = 'A' or NOM_EMPL IS NULL)", T::Texto},
+                    Expr{"TextoEnCampoNumerico", "= 'S'", T::Numero}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+class ComparacionInvalida : public testing::TestWithParam<Expr> {};
+
+TEST_P(ComparacionInvalida, SeRechaza)
+{
+    EXPECT_THROW(ValidarComparacion(GetParam().texto, GetParam().tipo, kCampos), plat::EConvertError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExpresionQbe, ComparacionInvalida,
+    testing::Values(Expr{"SinOperador", "5", T::Numero}, Expr{"DosSentencias", "= 5; DROP TABLE X", T::Numero},
+                    Expr{"ComentarioDeBloque", "= 1 /* x */", T::Numero},
+                    Expr{"ComillasDobles", "= \"X\"", T::Texto}, Expr{"Union", "= 5 UNION SELECT 1", T::Numero},
+                    Expr{"OperadorSinSegundoLado", "= 5 or = 6", T::Numero},
+                    Expr{"ListaAbierta", "IN (1, 2", T::Numero}, Expr{"NumeroMalFormado", "= 1.", T::Numero},
+                    Expr{"NumeroHexadecimal", "= 0x1F", T::Numero}, Expr{"NullComoValor", "= NULL", T::Numero},
+                    Expr{"FechaSinComillas", "> 5", T::Fecha}, Expr{"FechaInexistente", "= '30/02/2020'", T::Fecha}),
+    [](const auto& info) { return std::string(info.param.nombre); });
+
+TEST(ExpresionQbe, CondicionCompletaDeExpr)
+{
+    EXPECT_NO_THROW(ValidarCondicion("(B.COD_EMPL > 5 AND NOM_EMPL <> 'X')", kCampos));
+    EXPECT_THROW(ValidarCondicion("(B.COD_EMPL > 5) ; DELETE", kCampos), plat::EConvertError);
+    EXPECT_THROW(ValidarCondicion("(B.COD_EMPL > 5", kCampos), plat::EConvertError);
+}
+
+TEST(ExpresionQbe, GrupoEntreParentesis)
+{
+    EXPECT_TRUE(EsGrupoEntreParentesis("(A > B)"));
+    EXPECT_TRUE(EsGrupoEntreParentesis("((A) or (B))"));
+    EXPECT_FALSE(EsGrupoEntreParentesis("(A) or (B)"));
+    EXPECT_FALSE(EsGrupoEntreParentesis("A > B"));
+}
+
+TEST(ExpresionQbe, Fechas)
+{
+    const struct {
+        const char* texto;
+        bool valida;
+    } casos[] = {
+        {"01/02/1980", true},   {"1/2/1980", true},         {"29/02/2020", true},  {"29/02/2021", false},
+        {"12/31/2020", true},   {"2021-03-05", true},       {"2021/03/05", true},  {"20210305", true},
+        {"20213105", true},     {"2021/mar/05", true},      {"2021-MAR-05", true}, {"01/02/1980 10:30", true},
+        {"hola", false},        {"01/02/1980' OR '1'='1", false}, {"2021/xyz/05", false}, {"", false},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        EXPECT_EQ(EsFechaValida(c.texto), c.valida);
+    }
+}
+
+TEST(ExpresionQbe, NumerosSql)
+{
+    EXPECT_TRUE(EsNumeroSql("100"));
+    EXPECT_TRUE(EsNumeroSql("-2.50"));
+    EXPECT_FALSE(EsNumeroSql("1,5"));
+    EXPECT_FALSE(EsNumeroSql("1e5"));
+    EXPECT_FALSE(EsNumeroSql("-"));
+    EXPECT_FALSE(EsNumeroSql(".5"));
+}
+
+TEST(ExpresionQbe, CitarDoblaComillasYRechazaNulo)
+{
+    EXPECT_EQ(Citar("O'Brien"), "'O''Brien'");
+    EXPECT_THROW(Citar(std::string("a\0b", 3)), plat::EConvertError);
+    EXPECT_THROW(ValidarComparacion(std::string("= 'a\0b'", 7), T::Texto, kCampos), plat::EConvertError);
+}
+
+}  // namespace
