@@ -1,47 +1,56 @@
 #include "data/RpcWire.h"
 
 #include "data/ERpcError.h"
+#include "data/JsonReader.h"
 #include "data/VariantJson.h"
 #include "platform/Exception.h"
 
-#include <nlohmann/json.hpp>
+#include <functional>
 
 namespace data {
 
-using nlohmann::json;
 using plat::Variant;
 
 namespace {
 
-json parseObject(std::string_view body, int status, const char* what)
-{
-    json j;
-    try {
-        j = json::parse(body);
-    } catch (const json::parse_error& e) {
-        throw ERpcError(status, std::string(what) + ": JSON inválido cerca de la posición " + std::to_string(e.byte));
-    } catch (const json::exception&) {
-        throw ERpcError(status, std::string(what) + ": JSON inválido, número fuera de rango");
-    }
-    if (!j.is_object())
-        throw ERpcError(status, std::string(what) + ": se esperaba un objeto JSON");
-    return j;
-}
+constexpr const char* kRequest = "Petición inválida";
+constexpr const char* kReply = "Respuesta inválida del servidor de aplicaciones";
 
-std::vector<Variant> decodeArgs(const json& message, int status, const char* what)
+// Walks the keys of the message object, giving each to `onKey`, which
+// reads its value or returns false to have it skipped. Any conversion
+// error becomes ERpcError(status) with `what` in front.
+void readMessage(std::string_view body, int status, const char* what,
+                 const std::function<bool(const std::string&, JsonReader&)>& onKey)
 {
-    const auto it = message.find("args");
-    if (it == message.end() || !it->is_array())
-        throw ERpcError(status, std::string(what) + ": falta la lista \"args\"");
-    std::vector<Variant> args;
-    args.reserve(it->size());
     try {
-        for (const json& arg : *it)
-            args.push_back(VariantJson::Decode(arg));
+        JsonReader r(body);
+        if (r.Peek() != '{')
+            throw plat::EConvertError("se esperaba un objeto JSON, no " + std::string(r.NextKind()));
+        r.Expect('{');
+        if (!r.Consume('}')) {
+            do {
+                const std::string key = r.ReadString();
+                r.Expect(':');
+                if (!onKey(key, r))
+                    r.SkipValue(VariantJson::kMaxDepth);
+            } while (r.Consume(','));
+            r.Expect('}');
+        }
+        if (!r.AtEnd())
+            r.Fail();
     } catch (const plat::EConvertError& e) {
         throw ERpcError(status, std::string(what) + ": " + e.what());
     }
-    return args;
+}
+
+bool readArgs(JsonReader& r, std::vector<Variant>& args, bool& found)
+{
+    if (r.Peek() != '[')
+        throw plat::EConvertError("\"args\" debe ser una lista, no " + std::string(r.NextKind()));
+    Variant list = VariantJson::Read(r, -1);  // the list is the message's, its elements are arguments
+    args = std::move(list.Elements());
+    found = true;
+    return true;
 }
 
 void appendArgs(std::string& out, const std::vector<Variant>& args)
@@ -54,9 +63,6 @@ void appendArgs(std::string& out, const std::vector<Variant>& args)
     }
     out += ']';
 }
-
-constexpr const char* kRequest = "Petición inválida";
-constexpr const char* kReply = "Respuesta inválida del servidor de aplicaciones";
 
 }  // namespace
 
@@ -80,7 +86,14 @@ std::string RpcWire::EncodeRequest(const std::vector<Variant>& args)
 
 std::vector<Variant> RpcWire::DecodeRequest(std::string_view body)
 {
-    return decodeArgs(parseObject(body, RpcStatus::BadRequest, kRequest), RpcStatus::BadRequest, kRequest);
+    std::vector<Variant> args;
+    bool found = false;
+    readMessage(body, RpcStatus::BadRequest, kRequest, [&](const std::string& key, JsonReader& r) {
+        return key == "args" && readArgs(r, args, found);
+    });
+    if (!found)
+        throw ERpcError(RpcStatus::BadRequest, std::string(kRequest) + ": falta la lista \"args\"");
+    return args;
 }
 
 std::string RpcWire::EncodeReply(const Variant& result, const std::vector<Variant>& args, const std::string& token)
@@ -99,23 +112,28 @@ std::string RpcWire::EncodeReply(const Variant& result, const std::vector<Varian
 
 RpcWire::Reply RpcWire::DecodeReply(std::string_view body)
 {
-    const json message = parseObject(body, RpcStatus::NoAnswer, kReply);
     Reply reply;
-    reply.args = decodeArgs(message, RpcStatus::NoAnswer, kReply);
-    const auto result = message.find("result");
-    if (result == message.end())
+    bool hasArgs = false, hasResult = false;
+    readMessage(body, RpcStatus::NoAnswer, kReply, [&](const std::string& key, JsonReader& r) {
+        if (key == "args")
+            return readArgs(r, reply.args, hasArgs);
+        if (key == "result") {
+            reply.result = VariantJson::Read(r);
+            hasResult = true;
+            return true;
+        }
+        if (key == "token") {
+            if (r.Peek() != '"')
+                throw plat::EConvertError("\"token\" debe ser un texto");
+            reply.token = r.ReadString();
+            return true;
+        }
+        return false;
+    });
+    if (!hasArgs)
+        throw ERpcError(RpcStatus::NoAnswer, std::string(kReply) + ": falta la lista \"args\"");
+    if (!hasResult)
         throw ERpcError(RpcStatus::NoAnswer, std::string(kReply) + ": falta \"result\"");
-    try {
-        reply.result = VariantJson::Decode(*result);
-    } catch (const plat::EConvertError& e) {
-        throw ERpcError(RpcStatus::NoAnswer, std::string(kReply) + ": " + e.what());
-    }
-    const auto token = message.find("token");
-    if (token != message.end()) {
-        if (!token->is_string())
-            throw ERpcError(RpcStatus::NoAnswer, std::string(kReply) + ": \"token\" debe ser un texto");
-        reply.token = token->get<std::string>();
-    }
     return reply;
 }
 
@@ -135,18 +153,18 @@ RpcFault RpcWire::DecodeFault(int status, std::string_view body)
     fault.status = status;
     fault.kind = "ERpcError";
     fault.message = "El servidor de aplicaciones respondió con el estado HTTP " + std::to_string(status);
+    RpcFault read = fault;
     try {
-        const json message = json::parse(body);
-        if (!message.is_object())
-            return fault;
-        if (const auto error = message.find("error"); error != message.end() && error->is_string())
-            fault.message = error->get<std::string>();
-        if (const auto kind = message.find("kind"); kind != message.end() && kind->is_string())
-            fault.kind = kind->get<std::string>();
-    } catch (const json::exception&) {
-        // Not ours (a proxy's page, say): the status alone tells the caller.
+        readMessage(body, status, "", [&](const std::string& key, JsonReader& r) {
+            if ((key != "error" && key != "kind") || r.Peek() != '"')
+                return false;
+            (key == "error" ? read.message : read.kind) = r.ReadString();
+            return true;
+        });
+    } catch (const ERpcError&) {
+        return fault;  // not ours (a proxy's page, say): the status alone tells the caller
     }
-    return fault;
+    return read;
 }
 
 }  // namespace data

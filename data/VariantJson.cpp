@@ -1,5 +1,6 @@
 #include "data/VariantJson.h"
 
+#include "data/JsonReader.h"
 #include "platform/Exception.h"
 #include "platform/Utf8.h"
 
@@ -107,10 +108,21 @@ std::size_t skipUtf8(std::string_view text, std::size_t i)
     return i;
 }
 
+bool asciiWord(const char* p)
+{
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return (w & 0x8080808080808080ULL) == 0;
+}
+
 void checkUtf8(std::string_view text)
 {
-    for (std::size_t i = 0; i < text.size();)
-        i = static_cast<unsigned char>(text[i]) < 0x80 ? i + 1 : skipUtf8(text, i);
+    for (std::size_t i = 0; i < text.size();) {
+        if (i + 8 <= text.size() && asciiWord(text.data() + i))
+            i += 8;
+        else
+            i = static_cast<unsigned char>(text[i]) < 0x80 ? i + 1 : skipUtf8(text, i);
+    }
 }
 
 void append(std::string& out, const Variant& v, int depth);
@@ -190,41 +202,54 @@ const IntegerRange kIntegers[] = {
     {"ui2", 0, UINT16_MAX, [](int64_t n) { return Variant(static_cast<uint16_t>(n)); }},
 };
 
-[[noreturn]] void refuseKind(const std::string& tag, const char* expected)
+[[noreturn]] void refuseKind(const std::string& tag, const char* expected, JsonReader& r)
 {
-    refuse("la etiqueta \"" + tag + "\" espera " + expected);
+    refuse("la etiqueta \"" + tag + "\" espera " + expected + ", no " + r.NextKind());
 }
 
-Variant readInteger(const IntegerRange& range, const nlohmann::json& value)
+bool startsNumber(char c)
 {
-    if (!value.is_number_integer())
-        refuseKind(range.tag, "un número entero");
-    const bool fits = value.is_number_unsigned()
-                          ? value.get<uint64_t>() <= static_cast<uint64_t>(range.max)
-                          : value.get<int64_t>() >= range.min && value.get<int64_t>() <= range.max;
-    if (!fits)
-        refuse("el valor " + value.dump() + " está fuera del rango de la etiqueta \"" + range.tag + "\"");
-    return range.make(value.is_number_unsigned() ? static_cast<int64_t>(value.get<uint64_t>()) : value.get<int64_t>());
+    return c == '-' || (c >= '0' && c <= '9');
 }
 
-double readReal(const std::string& tag, const nlohmann::json& value)
+[[noreturn]] void outOfRange(const std::string& tag, const JsonReader::Number& n)
 {
-    if (!value.is_number())
-        refuseKind(tag, "un número");
-    const double d = value.get<double>();
-    if (!std::isfinite(d))
-        refuse("el valor de la etiqueta \"" + tag + "\" no es un número finito");
-    return d;
+    refuse("el valor " + std::string(n.text) + " está fuera del rango de la etiqueta \"" + tag + "\"");
+}
+
+Variant readInteger(const IntegerRange& range, JsonReader& r)
+{
+    if (!startsNumber(r.Peek()))
+        refuseKind(range.tag, "un número entero", r);
+    const JsonReader::Number n = r.ReadNumber();
+    if (!n.integer)
+        refuse("la etiqueta \"" + std::string(range.tag) + "\" espera un número entero, no " + std::string(n.text));
+    // The limits as magnitudes: |min| of a signed type is max + 1.
+    const uint64_t limit = n.negative ? static_cast<uint64_t>(-(range.min + 1)) + 1 : static_cast<uint64_t>(range.max);
+    if (!n.fitsUnsigned || n.magnitude > limit || (n.negative && range.min == 0 && n.magnitude != 0))
+        outOfRange(range.tag, n);
+    const int64_t value = n.negative ? static_cast<int64_t>(0 - n.magnitude) : static_cast<int64_t>(n.magnitude);
+    return range.make(value);
+}
+
+double readReal(const std::string& tag, JsonReader& r)
+{
+    if (!startsNumber(r.Peek()))
+        refuseKind(tag, "un número", r);
+    const JsonReader::Number n = r.ReadNumber();
+    if (!n.finite)
+        outOfRange(tag, n);
+    return n.value;
 }
 
 // "-?digits(.d{1,4})?" into the scaled integer.
-Variant readCurrency(const nlohmann::json& value)
+Variant readCurrency(JsonReader& r)
 {
-    if (!value.is_string())
-        refuseKind("cy", "un texto decimal");
-    const std::string& text = value.get_ref<const std::string&>();
+    if (r.Peek() != '"')
+        refuseKind("cy", "un texto decimal", r);
+    const std::string text = r.ReadString();
     const auto bad = [&] { refuse("\"" + text + "\" no es un importe de la etiqueta \"cy\""); };
-    std::size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
     const bool negative = i == 1;
     uint64_t magnitude = 0;
     int digits = 0, decimals = -1;
@@ -234,9 +259,7 @@ Variant readCurrency(const nlohmann::json& value)
             decimals = 0;
             continue;
         }
-        if (c < '0' || c > '9' || decimals == 4)
-            bad();
-        if (magnitude > (UINT64_MAX - 9) / 10)
+        if (c < '0' || c > '9' || decimals == 4 || magnitude > (UINT64_MAX - 9) / 10)
             bad();
         magnitude = magnitude * 10 + static_cast<uint64_t>(c - '0');
         decimals >= 0 ? ++decimals : ++digits;
@@ -256,42 +279,83 @@ Variant readCurrency(const nlohmann::json& value)
     return Variant(c);
 }
 
-void requireZero(const std::string& tag, const nlohmann::json& value)
+void readZero(const std::string& tag, JsonReader& r)
 {
-    if (!value.is_number_integer() || value.get<int64_t>() != 0)
-        refuseKind(tag, "el valor 0");
+    if (!startsNumber(r.Peek()))
+        refuseKind(tag, "el valor 0", r);
+    const JsonReader::Number n = r.ReadNumber();
+    if (!n.integer || n.magnitude != 0)
+        refuse("la etiqueta \"" + tag + "\" espera el valor 0, no " + std::string(n.text));
 }
 
-Variant readTagged(const std::string& tag, const nlohmann::json& value)
+Variant readTagged(const std::string& tag, JsonReader& r)
 {
     for (const IntegerRange& range : kIntegers)
         if (tag == range.tag)
-            return readInteger(range, value);
+            return readInteger(range, r);
     if (tag == "r8")
-        return Variant(readReal(tag, value));
+        return Variant(readReal(tag, r));
     if (tag == "dt")
-        return Variant::FromDate(readReal(tag, value));
+        return Variant::FromDate(readReal(tag, r));
     if (tag == "cy")
-        return readCurrency(value);
+        return readCurrency(r);
     if (tag == "s") {
-        if (!value.is_string())
-            refuseKind(tag, "un texto");
-        return Variant(value.get<std::string>());
+        if (r.Peek() != '"')
+            refuseKind(tag, "un texto", r);
+        return Variant(r.ReadString());
     }
     if (tag == "b") {
-        if (!value.is_boolean())
-            refuseKind(tag, "true o false");
-        return Variant(value.get<bool>());
+        const char c = r.Peek();
+        if (c != 't' && c != 'f')
+            refuseKind(tag, "true o false", r);
+        return Variant(r.ReadBoolean());
     }
     if (tag == "null") {
-        requireZero(tag, value);
+        readZero(tag, r);
         return Variant::Null();
     }
     if (tag == "empty") {
-        requireZero(tag, value);
+        readZero(tag, r);
         return Variant();
     }
     refuse("etiqueta de tipo desconocida \"" + tag + "\"");
+}
+
+Variant readArray(JsonReader& r, int depth)
+{
+    if (depth >= VariantJson::kMaxDepth)
+        refuseDepth();
+    r.Expect('[');
+    std::vector<Variant> elements;
+    if (!r.Consume(']')) {
+        do
+            elements.push_back(VariantJson::Read(r, depth + 1));
+        while (r.Consume(','));
+        r.Expect(']');
+    }
+    return Variant(std::move(elements));
+}
+
+Variant readObject(JsonReader& r)
+{
+    r.Expect('{');
+    if (r.Consume('}'))
+        refuse("el objeto debe tener exactamente una etiqueta de tipo y no tiene ninguna");
+    const std::string tag = r.ReadString();
+    r.Expect(':');
+    Variant value = readTagged(tag, r);
+    if (r.Consume(',')) {
+        int keys = 1;
+        do {
+            r.ReadString();
+            r.Expect(':');
+            r.SkipValue(VariantJson::kMaxDepth);
+            ++keys;
+        } while (r.Consume(','));
+        refuse("el objeto debe tener exactamente una etiqueta de tipo y tiene " + std::to_string(keys));
+    }
+    r.Expect('}');
+    return value;
 }
 
 }  // namespace
@@ -315,58 +379,53 @@ void VariantJson::Check(const Variant& value)
 
 Variant VariantJson::Parse(std::string_view text)
 {
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw EConvertError("Texto JSON inválido cerca de la posición " + std::to_string(e.byte));
-    } catch (const nlohmann::json::exception&) {
-        throw EConvertError("Texto JSON inválido: número fuera de rango");
+    JsonReader reader(text);
+    Variant v = Read(reader);
+    if (!reader.AtEnd())
+        reader.Fail();
+    return v;
+}
+
+Variant VariantJson::Read(JsonReader& reader, int depth)
+{
+    switch (reader.Peek()) {
+    case '[': return readArray(reader, depth);
+    case '{': return readObject(reader);
+    default:
+        refuse("se esperaba un objeto con una etiqueta de tipo o una matriz, no " + std::string(reader.NextKind()));
     }
-    return Decode(j);
 }
 
 Variant VariantJson::Decode(const nlohmann::json& value)
 {
-    return Decode(value, 0);
+    return Parse(value.dump());
 }
 
-Variant VariantJson::Decode(const nlohmann::json& value, int depth)
+nlohmann::json VariantJson::ToJson(const Variant& value)
 {
-    if (value.is_array()) {
-        if (depth >= kMaxDepth)
-            refuseDepth();
-        std::vector<Variant> elements;
-        elements.reserve(value.size());
-        for (const nlohmann::json& element : value)
-            elements.push_back(Decode(element, depth + 1));
-        return Variant(std::move(elements));
-    }
-    if (!value.is_object())
-        refuse("se esperaba un objeto con una etiqueta de tipo o una matriz, no " + std::string(value.type_name()));
-    if (value.size() != 1)
-        refuse("el objeto debe tener exactamente una etiqueta de tipo y tiene " + std::to_string(value.size()));
-    const auto entry = value.begin();
-    return readTagged(entry.key(), entry.value());
+    return nlohmann::json::parse(Encode(value));
 }
 
 void VariantJson::AppendString(std::string& out, std::string_view text)
 {
+    out.reserve(out.size() + text.size() + text.size() / 8 + 2);
     out += '"';
     std::size_t run = 0;  // start of the bytes not yet copied
     for (std::size_t i = 0; i < text.size();) {
+        while (i + 8 <= text.size() && JsonReader::PlainWord(text.data() + i))
+            i += 8;
+        if (i >= text.size())
+            break;
         const auto c = static_cast<unsigned char>(text[i]);
-        if (!needsEscape(c)) {
-            ++i;
-            continue;
-        }
         if (c >= 0x80) {
             i = skipUtf8(text, i);  // written as it is, once known to be well formed
-            continue;
+        } else if (needsEscape(c)) {
+            out.append(text.data() + run, i - run);
+            appendEscaped(out, c);
+            run = ++i;
+        } else {
+            ++i;
         }
-        out.append(text.data() + run, i - run);
-        appendEscaped(out, c);
-        run = ++i;
     }
     out.append(text.data() + run, text.size() - run);
     out += '"';

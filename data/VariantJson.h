@@ -27,6 +27,8 @@
 
 namespace data {
 
+class JsonReader;
+
 class VariantJson {
 public:
     static constexpr int kMaxDepth = 64;
@@ -38,9 +40,13 @@ public:
     static void Check(const plat::Variant& value);
 
     static plat::Variant Parse(std::string_view text);
+    // The value at the reader's position; `depth` counts the arrays around it.
+    static plat::Variant Read(JsonReader& reader, int depth = 0);
+
+    // For code that holds JSON values of nlohmann-json; the transport
+    // itself reads and writes text.
     static plat::Variant Decode(const nlohmann::json& value);
-    // `depth` counts the arrays that enclose `value`.
-    static plat::Variant Decode(const nlohmann::json& value, int depth);
+    static nlohmann::json ToJson(const plat::Variant& value);
 
     // JSON string literal, quotes included; raises for text that is not UTF-8.
     static void AppendString(std::string& out, std::string_view text);

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace plat {
 
@@ -35,6 +37,7 @@ struct PacketField {
 
 struct PacketHead {
     std::vector<PacketField> fields;
+    std::unordered_map<std::string, int> byAttr;  // lower-case attribute name -> field
     std::vector<int> primaryKey;  // from 0
     std::vector<int> changeLog;
     bool hasRows = false;  // ROWDATA was a start tag: ROW elements follow
@@ -44,12 +47,12 @@ struct PacketHead {
 
 bool is(const XmlTag& tag, TagKind kind, std::string_view name)
 {
-    return tag.kind == kind && EqualsIgnoreCase(tag.name, name);
+    return tag.kind == kind && SameText(tag.name, name);
 }
 
 bool isOpen(const XmlTag& tag, std::string_view name)
 {
-    return tag.kind != TagKind::End && EqualsIgnoreCase(tag.name, name);
+    return tag.kind != TagKind::End && SameText(tag.name, name);
 }
 
 std::string tagText(const XmlTag& tag)
@@ -86,7 +89,7 @@ void skipParams(DataPacketScanner& scanner, XmlTag& tag, std::string_view owner)
             return;
         if (is(tag, TagKind::Empty, "PARAM"))
             continue;
-        if (EqualsIgnoreCase(tag.name, "FIELDS"))
+        if (SameText(tag.name, "FIELDS"))
             scanner.Fail("los conjuntos de datos anidados no se admiten");
         unexpected(scanner, tag, "<PARAM/> o </" + end + ">");
     }
@@ -95,7 +98,7 @@ void skipParams(DataPacketScanner& scanner, XmlTag& tag, std::string_view owner)
 const XmlAttribute* findAttribute(const XmlTag& tag, std::string_view name)
 {
     for (const XmlAttribute& a : tag.attributes) {
-        if (EqualsIgnoreCase(a.name, name))
+        if (SameText(a.name, name))
             return &a;
     }
     return nullptr;
@@ -146,7 +149,7 @@ PacketField readField(DataPacketScanner& scanner, const XmlTag& tag)
     const std::string fieldtype = attributeText(scanner, tag, "fieldtype", &hasType);
     if (!hasType)
         scanner.Fail("falta el atributo fieldtype del campo '" + f.name + "'");
-    if (EqualsIgnoreCase(fieldtype, "nested"))
+    if (SameText(fieldtype, "nested"))
         scanner.Fail("los conjuntos de datos anidados no se admiten (campo '" + f.name + "')");
     f.type = FindPacketType(fieldtype, attributeText(scanner, tag, "SUBTYPE"));
     if (f.type == nullptr)
@@ -165,6 +168,7 @@ PacketField readField(DataPacketScanner& scanner, const XmlTag& tag)
 
 void readFields(DataPacketScanner& scanner, XmlTag& tag, PacketHead& head)
 {
+    std::unordered_set<std::string> names;  // lower case
     expectOpen(scanner, tag, "FIELDS");
     if (tag.kind == TagKind::Empty)
         return;
@@ -175,10 +179,9 @@ void readFields(DataPacketScanner& scanner, XmlTag& tag, PacketHead& head)
         if (!isOpen(tag, "FIELD"))
             unexpected(scanner, tag, "<FIELD> o </FIELDS>");
         PacketField f = readField(scanner, tag);
-        for (const PacketField& other : head.fields) {
-            if (EqualsIgnoreCase(other.name, f.name) || EqualsIgnoreCase(other.attr, f.attr))
-                scanner.Fail("nombre de campo duplicado '" + f.name + "'");
-        }
+        const int index = static_cast<int>(head.fields.size());
+        if (!names.insert(LowerCase(f.name)).second || !head.byAttr.emplace(LowerCase(f.attr), index).second)
+            scanner.Fail("nombre de campo duplicado '" + f.name + "'");
         head.fields.push_back(std::move(f));
         if (tag.kind == TagKind::Start)
             skipParams(scanner, tag, "FIELD");
@@ -255,25 +258,23 @@ void readTail(DataPacketScanner& scanner, XmlTag& tag)
 // field order, so the field after the last one found is tried first.
 class AttributeMatcher {
 public:
-    explicit AttributeMatcher(const std::vector<PacketField>& fields) : fields_(fields) {}
+    explicit AttributeMatcher(const PacketHead& head) : head_(head) {}
 
     int Find(std::string_view name)
     {
-        const int n = static_cast<int>(fields_.size());
-        if (next_ < n && fields_[static_cast<std::size_t>(next_)].attr == name)
+        const int n = static_cast<int>(head_.fields.size());
+        if (next_ < n && head_.fields[static_cast<std::size_t>(next_)].attr == name)
             return next_++;
-        for (int i = 0; i < n; ++i) {
-            if (EqualsIgnoreCase(fields_[static_cast<std::size_t>(i)].attr, name)) {
-                next_ = i + 1;
-                return i;
-            }
-        }
-        return -1;
+        const auto found = head_.byAttr.find(LowerCase(name));
+        if (found == head_.byAttr.end())
+            return -1;
+        next_ = found->second + 1;
+        return found->second;
     }
     void StartRow() { next_ = 0; }
 
 private:
-    const std::vector<PacketField>& fields_;
+    const PacketHead& head_;
     int next_ = 0;
 };
 
@@ -357,7 +358,7 @@ void decodeValue(const Slot& slot, std::string_view text, std::string& bytes, Ou
 template <class Sink>
 void readRows(DataPacketScanner& scanner, XmlTag& tag, const PacketHead& head, Sink& sink)
 {
-    AttributeMatcher matcher(head.fields);
+    AttributeMatcher matcher(head);
     std::vector<std::size_t> seenInRow(head.fields.size(), 0);
     std::string buffer;
     XmlTag end;
@@ -377,7 +378,7 @@ void readRows(DataPacketScanner& scanner, XmlTag& tag, const PacketHead& head, S
         for (const XmlAttribute& a : tag.attributes) {
             const int f = matcher.Find(a.name);
             if (f < 0) {
-                if (EqualsIgnoreCase(a.name, kRowState) || EqualsIgnoreCase(a.name, kNullFields))
+                if (SameText(a.name, kRowState) || SameText(a.name, kNullFields))
                     continue;
                 scanner.Fail("atributo '" + std::string(a.name) + "' desconocido en la fila " + std::to_string(row));
             }

@@ -1,6 +1,6 @@
 #include "platform/DataPacketType.h"
 
-#include "platform/DataPacketScanner.h"
+#include "platform/StrUtils.h"
 
 #include <limits>
 
@@ -76,9 +76,9 @@ const DataPacketType* FindPacketType(std::string_view fieldtype, std::string_vie
 {
     const DataPacketType* plain = nullptr;
     for (const DataPacketType& t : kTypes) {
-        if (!EqualsIgnoreCase(t.fieldtype, fieldtype))
+        if (!SameText(t.fieldtype, fieldtype))
             continue;
-        if (EqualsIgnoreCase(t.subtype, subtype))
+        if (SameText(t.subtype, subtype))
             return &t;
         if (t.subtype.empty() && plain == nullptr)
             plain = &t;

@@ -4,7 +4,6 @@
 #include "platform/DataPacket.h"
 
 #include "platform/DataPacketCodec.h"
-#include "platform/DataPacketScanner.h"
 #include "platform/DataPacketType.h"
 #include "platform/Exception.h"
 #include "platform/StrUtils.h"
@@ -28,11 +27,11 @@ struct Column {
 bool attrTaken(const std::vector<Column>& columns, std::string_view attr)
 {
     for (const std::string_view r : kReserved) {
-        if (EqualsIgnoreCase(r, attr))
+        if (SameText(r, attr))
             return true;
     }
     for (const Column& c : columns) {
-        if (EqualsIgnoreCase(c.attr, attr))
+        if (SameText(c.attr, attr))
             return true;
     }
     return false;

@@ -184,8 +184,9 @@ bool DataSetCore::Candidates(const std::vector<Key>& keys, std::vector<RowId>& o
         if (current == nullptr && !naturalInIdOrder_)
             return false;  // insertion order is not the ids' order: let the caller scan
         if (current != nullptr)
-            EnsureBuilt(*current);
-        std::sort(out.begin(), out.end(), [this](RowId a, RowId b) { return InViewOrderBefore(a, b); });
+            current->Sort(out);
+        else
+            std::sort(out.begin(), out.end());
     }
     return true;
 }

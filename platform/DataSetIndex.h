@@ -38,6 +38,8 @@ public:
     // Key order of two rows (a may be the edit buffer), then row id.
     int CompareKeys(const uint64_t* a, const uint64_t* b) const;
     bool Less(RowId a, RowId b) const;
+    // Puts rows in this index's order.
+    void Sort(std::vector<RowId>& rows) const { sortRows(rows); }
     // Position of `row` in Rows(), or npos.
     std::size_t Find(RowId row);
 
@@ -70,6 +72,11 @@ public:
 
 private:
     void mergePending();
+    void sortRows(std::vector<RowId>& rows) const;
+    // The first 16 bytes of the row's key in an encoding whose byte order is
+    // the index order. Returns true when they hold the whole key; otherwise
+    // equal prefixes need the full comparison.
+    bool keyPrefix(const uint64_t* row, uint64_t& hi, uint64_t& lo) const;
 
     const RowStore& store_;
     std::string name_;

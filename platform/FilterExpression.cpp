@@ -439,7 +439,7 @@ void FilterExpression::bindCompare(Node& n, const RowStore& store, const Resolve
         n.op = flipped(n.op);
     }
     const ColumnInfo& col = store.Column(n.left.column);
-    if (rightField) {
+    if (n.right.kind == Operand::Kind::Field) {
         const bool a = isTextKind(col.kind), b = isTextKind(store.Column(n.right.column).kind);
         if (a != b)
             throw EDatabaseError("Error en la expresión del filtro en la posición " +

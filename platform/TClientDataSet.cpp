@@ -2,6 +2,7 @@
 
 #include "platform/Abort.h"
 #include "platform/DataSetCore.h"
+#include "platform/RowStore.h"
 #include "platform/Exception.h"
 #include "platform/StrUtils.h"
 
@@ -105,7 +106,7 @@ TField& TClientDataSet::FieldByName(std::string_view name) const
 TField* TClientDataSet::FindField(std::string_view name) const
 {
     for (const auto& f : core().fields)
-        if (AnsiSameText(f->FieldName(), name))
+        if (CompareTextIgnoringCase(f->FieldName(), name) == 0)
             return f.get();
     return nullptr;
 }

@@ -122,7 +122,8 @@ public:
     // returns false. Exact equality on an index's leading fields uses it.
     bool Locate(std::string_view fields, const Variant& values, TLocateOptions options = {});
     // The result fields ("X" or "X;Y" -> array) of the first visible match,
-    // Null when there is none; the position does not change.
+    // Null when there is none; the position does not change. Calculated
+    // result fields read Null (they exist for the current record only).
     Variant Lookup(std::string_view keyFields, const Variant& keyValues, std::string_view resultFields);
 
     TBookmark GetBookmark() const;  // invalid when empty
@@ -130,8 +131,9 @@ public:
     void GotoBookmark(TBookmark bookmark);
     bool BookmarkValid(TBookmark bookmark) const;
 
-    // While disabled (counted) neither the scroll events nor the data
-    // observers fire; the last EnableControls tells observers once.
+    // While disabled (counted) neither the scroll events (BeforeScroll,
+    // AfterScroll) nor the data observers fire; the last EnableControls
+    // tells observers once. Calculated fields are still computed.
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return controlsDisabled_ > 0; }
@@ -197,7 +199,9 @@ public:
     // Fast path: no events, no change log, no required checks; types and
     // widths are enforced (a value that does not fit raises EDatabaseError
     // and the load is undone: dataset empty and closed).
-    // field = index among data fields, in field order.
+    // field = index among data fields, in field order. With persistent
+    // fields those define the layout (FieldDefs are rewritten from them), so
+    // a reader should map its columns by name (FindField) in that case.
     void BeginLoad();  // fields defined (persistent or FieldDefs); clears rows; not in edit/insert
     void LoadReserve(std::size_t rows);  // optional capacity hint
     void LoadAppendRow();                // appends a row whose fields are all null

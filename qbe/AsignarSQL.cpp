@@ -107,7 +107,10 @@ std::string separadoresFecha(std::string_view formatoSesion)
 class Generador {
 public:
     Generador(const TArCamposList& campos, const TAsignarSQL& o)
-        : campos_(campos), o_(o), prefijo_(PrefijoTabla(campos, o.tabla)), separadores_(separadoresFecha(o.formatoSesion))
+        : campos_(campos),
+          o_(o),
+          prefijo_(PrefijoTabla(campos, o.tabla)),
+          separadores_(separadoresFecha(o.formatoSesion))
     {
         for (const TArCampos& c : campos) {
             referencias_.push_back(c.lStNombCampo);

@@ -120,6 +120,12 @@ private:
             while (i_ < s_.size() && esDigito(s_[i_]))
                 ++i_;
         }
+        if (i_ < s_.size() && (s_[i_] == '/' || s_[i_] == '-')) {
+            while (i_ < s_.size() && (esDigito(s_[i_]) || s_[i_] == '/' || s_[i_] == '-'))
+                ++i_;
+            throw EConvertError(citado(s_.substr(start, i_ - start)) +
+                                " no es un número; una fecha debe ir entre comillas simples");
+        }
         if (i_ < s_.size() && (esParteNombre(s_[i_]) || s_[i_] == '.' || s_[i_] == '\''))
             throw EConvertError(citado(s_.substr(start, i_ - start + 1)) +
                                 " no es un número válido (el separador decimal es el punto)");
@@ -314,9 +320,8 @@ private:
 
 // --- Dates ----------------------------------------------------------------
 
-// Reads `count` pattern letters' worth of digits: exactly `count` digits when
-// the format runs straight into another field ("yyyymmdd"), else 1 to
-// max(count, 2).
+// Reads `minimo` to `maximo` digits at `i` (a format that runs straight into
+// the next field, "yyyymmdd", asks for exactly two).
 bool leerDigitos(std::string_view s, std::size_t& i, std::size_t minimo, std::size_t maximo, int& out)
 {
     std::size_t n = 0;

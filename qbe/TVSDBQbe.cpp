@@ -1,7 +1,6 @@
 #include "qbe/TVSDBQbe.h"
 
 #include "qbe/AnalizarSQL.h"
-#include "qbe/ExpresionQbe.h"
 #include "qbe/TRegex.h"
 
 #include "platform/Exception.h"
@@ -101,10 +100,8 @@ void TVSDBQbe::Inicializar(bool Auditor)
     FAuditor = Auditor;
     FExJoin = false;
     FExAlias = false;
-    if (!Refrescar)
-        AnalizarSQL(commandText());
-    FSQLOrig = commandText();
-    FInicializo = true;
+    FInicializo = false;
+    capturar();
 }
 
 void TVSDBQbe::Click()
@@ -187,32 +184,8 @@ void TVSDBQbe::KqueryJoin(std::string_view pStConsulta)
     const std::string a = plat::Trim(FStTabEmpr).empty() ? tabla : FStTabEmpr;
     const bool nroCont = ContieneNroCont(gArCampos);
 
-    std::string j;
-    if ((FFiltros.FBoFiltroAdicionalContr && FFiltros.HayValorContrato()) || FFiltros.HayIndicador()) {
-        agregarTabla(p, "NM_CONTR");
-        if (empresa)
-            j += " AND ";
-        j += " " + a + ".COD_EMPR = NM_CONTR.COD_EMPR AND";
-        if (nroCont)
-            j += " " + a + ".COD_EMPL = NM_CONTR.COD_EMPL AND" + " " + a + ".NRO_CONT = NM_CONTR.NRO_CONT";
-        else
-            j += " " + a + ".COD_EMPL = NM_CONTR.COD_EMPL";
-        if (FFiltros.FBoFiltroAdicionalContr)
-            for (std::size_t k = 0; k < kFiltrosContrato; ++k)
-                AgregarCondicion("NM_CONTR", j, FiltrosAdicionales()[k].Columna, FFiltros.Valores[k]);
-        if (FFiltros.HayIndicador())
-            j += " AND NM_CONTR.IND_ACTI in (" + ListaIndicadores(FFiltros.FStValorIndicador) + ")";
-    }
-    if (FFiltros.FBoFiltroAdicionalEmple && FFiltros.HayValorEmpleado()) {
-        agregarTabla(p, "BI_EMPLE");
-        if (empresa || !j.empty())  // two joins need their AND even without a company
-            j += " AND ";
-        if (empresa && ds.FindField("COD_EMPR"))
-            j += " " + a + ".COD_EMPR = BI_EMPLE.COD_EMPR AND";
-        j += " " + a + ".COD_EMPL = BI_EMPLE.COD_EMPL";
-        for (std::size_t k = kFiltrosContrato; k < kFiltrosAdicionales; ++k)
-            AgregarCondicion("BI_EMPLE", j, FiltrosAdicionales()[k].Columna, FFiltros.Valores[k]);
-    }
+    std::string j = joinContrato(p, a, empresa, nroCont);
+    j += joinEmpleado(p, a, empresa, !j.empty());
 
     const std::string y = Tag != 0 ? " AND " : " WHERE ";
     std::string c;
@@ -244,6 +217,41 @@ void TVSDBQbe::KqueryJoin(std::string_view pStConsulta)
     abrir();
 }
 
+// Step 4 of the join: the contract table, its values and the status letters.
+std::string TVSDBQbe::joinContrato(std::string& p, const std::string& a, bool empresa, bool nroCont) const
+{
+    if (!(FFiltros.FBoFiltroAdicionalContr && FFiltros.HayValorContrato()) && !FFiltros.HayIndicador())
+        return {};
+    agregarTabla(p, "NM_CONTR");
+    std::string j = empresa ? " AND " : "";
+    j += " " + a + ".COD_EMPR = NM_CONTR.COD_EMPR AND";
+    if (nroCont)
+        j += " " + a + ".COD_EMPL = NM_CONTR.COD_EMPL AND" + " " + a + ".NRO_CONT = NM_CONTR.NRO_CONT";
+    else
+        j += " " + a + ".COD_EMPL = NM_CONTR.COD_EMPL";
+    if (FFiltros.FBoFiltroAdicionalContr)  // values left over while switched off do not filter
+        for (std::size_t k = 0; k < kFiltrosContrato; ++k)
+            AgregarCondicion("NM_CONTR", j, FiltrosAdicionales()[k].Columna, FFiltros.Valores[k]);
+    if (FFiltros.HayIndicador())
+        j += " AND NM_CONTR.IND_ACTI in (" + ListaIndicadores(FFiltros.FStValorIndicador) + ")";
+    return j;
+}
+
+// Step 5 of the join: the employee table and its values.
+std::string TVSDBQbe::joinEmpleado(std::string& p, const std::string& a, bool empresa, bool trasContrato) const
+{
+    if (!FFiltros.FBoFiltroAdicionalEmple || !FFiltros.HayValorEmpleado())
+        return {};
+    agregarTabla(p, "BI_EMPLE");
+    std::string j = empresa || trasContrato ? " AND " : "";  // two joins need their AND even without a company
+    if (empresa && dataSet().FindField("COD_EMPR"))
+        j += " " + a + ".COD_EMPR = BI_EMPLE.COD_EMPR AND";
+    j += " " + a + ".COD_EMPL = BI_EMPLE.COD_EMPL";
+    for (std::size_t k = kFiltrosContrato; k < kFiltrosAdicionales; ++k)
+        AgregarCondicion("BI_EMPLE", j, FiltrosAdicionales()[k].Columna, FFiltros.Valores[k]);
+    return j;
+}
+
 // --- Private steps --------------------------------------------------------
 
 void TVSDBQbe::AnalizarSQL(std::string_view sql)
@@ -263,7 +271,8 @@ void TVSDBQbe::CargarCampos()
     const plat::TClientDataSet& ds = dataSet();
     const plat::TField* casCont = ds.FindField("CAS_CONT");
     if (casCont && casCont->Visible)
-        std::erase_if(FCamposExcluir, [](const std::string& s) { return plat::AnsiSameText(plat::Trim(s), "CAS_CONT"); });
+        std::erase_if(FCamposExcluir,
+                      [](const std::string& s) { return plat::AnsiSameText(plat::Trim(s), "CAS_CONT"); });
     else if (!contieneTexto(FCamposExcluir, "CAS_CONT"))
         FCamposExcluir.push_back("CAS_CONT");
 

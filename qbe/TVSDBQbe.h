@@ -12,7 +12,8 @@
 // message ends with "Criterio de Busqueda :" and the complete statement (the
 // dataset stays closed); a value or company code that cannot be written
 // safely raises plat::EConvertError before the dataset is touched; a missing
-// dataset or dialog raises plat::Exception.
+// dataset or dialog, and a join that would have to add a table behind the
+// base statement's WHERE, raise plat::Exception (dataset untouched).
 
 #include "qbe/IQbeDialog.h"
 #include "qbe/TArCampos.h"
@@ -103,6 +104,8 @@ private:
     std::string clausulaEmpresa() const;
     std::string referenciaJoin(const std::string& nombre, int j) const;
     bool excluido(const plat::TField& field) const;
+    std::string joinContrato(std::string& p, const std::string& a, bool empresa, bool nroCont) const;
+    std::string joinEmpleado(std::string& p, const std::string& a, bool empresa, bool trasContrato) const;
     void soloReabrir();
     void abrir();
 

@@ -54,7 +54,8 @@ public:
     // Rows changed by the last INSERT, UPDATE or DELETE.
     virtual int64_t RowsAffected() const = 0;
 
-    // Columns of the result, numbered from 0.
+    // Columns of the result, numbered from 0; names in upper case, as the
+    // suite's engines give unquoted names.
     virtual int ColumnCount() const = 0;
     virtual std::string ColumnName(int column) const = 0;
     virtual ColumnKind Kind(int column) const = 0;

@@ -116,19 +116,6 @@ struct HttpRpcServer::Impl {
         return httplib::Server::HandlerResponse::Handled;
     }
 
-    // A client that announces its body waits for this answer before sending
-    // it: an oversized one is refused without being read.
-    int expectContinue(const httplib::Request& req, httplib::Response& res) const
-    {
-        const std::string length = req.get_header_value("Content-Length");
-        if (!length.empty() && std::strtoull(length.c_str(), nullptr, 10) > options.maxBodyBytes) {
-            setFault(res, tooLarge());
-            res.set_header("Connection", "close");
-            return RpcStatus::TooLarge;
-        }
-        return 100;
-    }
-
     std::unique_ptr<httplib::Server> makeServer() const
     {
         const bool tls = !options.tlsCertFile.empty() || !options.tlsKeyFile.empty();
@@ -159,8 +146,6 @@ struct HttpRpcServer::Impl {
                [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
         s.set_error_handler(httplib::Server::HandlerWithResponse(
             [this](const httplib::Request& req, httplib::Response& res) { return fillError(req, res); }));
-        s.set_expect_100_continue_handler(
-            [this](const httplib::Request& req, httplib::Response& res) { return expectContinue(req, res); });
         s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
             setFault(res, {RpcStatus::Failed, "Exception", "Error interno del servidor de aplicaciones"});
         });

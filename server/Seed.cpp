@@ -3,6 +3,7 @@
 #include "server/DbTransaction.h"
 #include "server/Schema.h"
 #include "server/SeedCatalog.h"
+#include "server/SeedPayroll.h"
 #include "server/SeedRandom.h"
 
 #include "platform/Exception.h"
@@ -105,23 +106,6 @@ struct Company {
     int64_t nit;
     int contracts;
     const char* afterStatutory;  // NM_EPARC.VAL_DDLY
-};
-
-// The deductions a contract carries every fortnight (0: none), decided once.
-struct Deductions {
-    double loan = 0, payrollLoan = 0, cooperative = 0, garnishment = 0, voluntary = 0;
-    double prepaidHealth = 0, lifeInsurance = 0;  // monthly, with the second fortnight
-};
-
-struct Contract {
-    int64_t employee = 0;
-    std::string number;
-    const SeedPosition* position = nullptr;
-    int group = 0;
-    double salary = 0;
-    plat::TDateTime hired = 0;
-    bool active = true;
-    Deductions deductions;
 };
 
 class Seeder {
@@ -389,17 +373,18 @@ private:
         std::unique_ptr<DbBulkInsert> payroll = db_.BulkInsert(
             "NM_ACUMU",
             {"COD_EMPR", "COD_EMPL", "NRO_CONT", "COD_CONC", "FEC_ACUM", "TIP_LIQU", "CAN_ACUM", "VAL_ACUM", "BAS_ACUM"});
+        SeedPayroll history(*payroll, firstYear_, firstMonth_, options_.months, endDate_);
         std::unordered_set<int64_t> identities;
         int made = 0, sequence = 0;
         while (made < company.contracts) {
             const int64_t employee = newIdentity(random, identities);
             const bool twoContracts = company.contracts - made >= 2 && random.Chance(0.06);
             employeeRow(employees, company, employee, random, sequence + 1);
-            std::vector<Contract> own;
-            Contract current = newContract(employee, random, ++sequence);
+            std::vector<SeedContract> own;
+            SeedContract current = newContract(employee, random, ++sequence);
             if (twoContracts) {
                 // An earlier contract, ended before this one began.
-                Contract previous = newContract(employee, random, ++sequence);
+                SeedContract previous = newContract(employee, random, ++sequence);
                 previous.active = false;
                 previous.hired = randomDay(random, plat::EncodeDate(2005, 1, 1),
                                            std::min(plat::EncodeDate(2015, 12, 31), current.hired - 400));
@@ -409,10 +394,11 @@ private:
                 current.hired = randomDay(random, plat::EncodeDate(2008, 1, 1), plat::EncodeDate(2018, 12, 31));
             }
             own.push_back(current);
-            for (Contract& contract : own) {
+            for (SeedContract& contract : own) {
+                contract.company = company.code;
                 contractRow(contracts, company, contract, random, own);
                 if (contract.active)
-                    payrollRows(*payroll, company, contract, random);
+                    summary_.payrollRows += history.Write(contract, random);
                 ++made;
                 ++summary_.contracts;
                 done_++;
@@ -468,17 +454,19 @@ private:
                            {"MPI_RESI", sm(home.municipality)}});
     }
 
-    Contract newContract(int64_t employee, SeedRandom& random, int sequence)
+    SeedContract newContract(int64_t employee, SeedRandom& random, int sequence)
     {
-        Contract c;
+        SeedContract c;
         c.employee = employee;
         c.position = positions_[static_cast<std::size_t>(random.Next() % positions_.size())];
         c.group = c.position->group;
-        if (random.Chance(0.04))
-            c.group = code::kTemporaryGroup;
-        else if (random.Chance(0.01))
+        // A few in a group without indebtedness parameter, at fixed places so
+        // that even the smallest company has some.
+        if (sequence % 97 == 13)
             c.group = code::kUnparameterisedGroup;
-        c.salary = thousands(c.position->minSalary +
+        else if (random.Chance(0.04))
+            c.group = code::kTemporaryGroup;
+        c.salary = SeedThousands(c.position->minSalary +
                              random.Real() * (c.position->maxSalary - c.position->minSalary));
         if (c.position->minSalary == c.position->maxSalary)
             c.salary = c.position->minSalary;
@@ -491,33 +479,12 @@ private:
         else
             std::snprintf(number, sizeof number, "C%06d", sequence % 1000000);
         c.number = number;
-        c.deductions = deductionsFor(c, random);
+        c.deductions = ChooseSeedDeductions(c.salary, random);
         return c;
     }
 
-    static Deductions deductionsFor(const Contract& c, SeedRandom& random)
-    {
-        Deductions d;
-        const double s = c.salary;
-        if (random.Chance(0.22))
-            d.loan = thousands(s * (random.Chance(0.1) ? 0.35 : 0.05 + 0.15 * random.Real()));
-        if (random.Chance(0.15))
-            d.payrollLoan = thousands(s * (0.08 + 0.17 * random.Real()));
-        if (random.Chance(0.25))
-            d.cooperative = thousands(20000 + 60000 * random.Real());
-        if (random.Chance(0.03))
-            d.garnishment = thousands(s * 0.15);
-        if (s > 3000000 && random.Chance(0.2))
-            d.voluntary = thousands(s * (0.02 + 0.03 * random.Real()));
-        if (s > 4000000 && random.Chance(0.3))
-            d.prepaidHealth = thousands(180000 + 270000 * random.Real());
-        if (random.Chance(0.3))
-            d.lifeInsurance = thousands(12000 + 23000 * random.Real());
-        return d;
-    }
-
-    void contractRow(TableWriter& contracts, const Company& company, const Contract& c, SeedRandom& random,
-                     const std::vector<Contract>& employeeContracts)
+    void contractRow(TableWriter& contracts, const Company& company, const SeedContract& c, SeedRandom& random,
+                     const std::vector<SeedContract>& employeeContracts)
     {
         std::vector<Variant> row = contracts.Row();
         auto set = [&](const char* column, Variant value) { contracts.Set(row, column, std::move(value)); };
@@ -533,7 +500,7 @@ private:
         if (!c.active) {
             // Left before the next contract of the employee, or before the history.
             plat::TDateTime limit = windowStart_ - 1;
-            for (const Contract& other : employeeContracts) {
+            for (const SeedContract& other : employeeContracts) {
                 if (other.active)
                     limit = std::min(limit, other.hired - 1);
             }
@@ -557,119 +524,6 @@ private:
         set("FOR_PAGO", txt(random.Chance(0.97) ? "T" : "C"));
         set("IND_SIND", txt(c.position->overtime && random.Chance(0.15) ? "S" : "N"));
         contracts.Add(row);
-    }
-
-    // Bi-weekly payroll ("N") on the 15th and the last day of each month,
-    // and the service bonus ("P") on 30 June and 20 December.
-    void payrollRows(DbBulkInsert& payroll, const Company& company, const Contract& c, SeedRandom& random)
-    {
-        int year = firstYear_, month = firstMonth_;
-        for (int m = 0; m < options_.months; ++m) {
-            const plat::TDateTime fortnights[] = {plat::EncodeDate(year, month, 15), lastDayOf(year, month)};
-            for (int f = 0; f < 2; ++f) {
-                if (fortnights[f] >= c.hired)
-                    fortnight(payroll, company, c, random, fortnights[f], f == 1);
-            }
-            if (month == 6 || month == 12)
-                serviceBonus(payroll, company, c, random, year, month);
-            if (++month > 12) {
-                month = 1;
-                ++year;
-            }
-        }
-    }
-
-    void pay(DbBulkInsert& payroll, const Company& company, const Contract& c, int conceptCode, plat::TDateTime date,
-             double quantity, double value, double base, const char* kind = "N")
-    {
-        payroll.Add({sm(company.code), big(c.employee), txt(c.number), sm(conceptCode), day(date), txt(kind),
-                     num(quantity), num(value), num(base)});
-        ++summary_.payrollRows;
-    }
-
-    void fortnight(DbBulkInsert& payroll, const Company& company, const Contract& c, SeedRandom& random,
-                   plat::TDateTime date, bool monthEnd)
-    {
-        const double s = c.salary;
-        const double hour = s / 240.0;
-        const bool apprentice = c.position->group == code::kApprenticeGroup;
-        double contributionBase = whole(s / 2);
-        pay(payroll, company, c, code::kSalary, date, 15, whole(s / 2), s);
-        if (s <= 2.0 * kMinimumWage)
-            pay(payroll, company, c, code::kTransport, date, 15, kTransportAid / 2, kTransportAid);
-        if (c.position->group == code::kOperativeGroup)
-            pay(payroll, company, c, code::kFoodAid, date, 15, kFoodAid, kFoodAid);
-        auto variable = [&](int conceptCode, double probability, int minHours, int maxHours, double factor) {
-            if (!c.position->overtime || !random.Chance(probability))
-                return;
-            const double hours = static_cast<double>(random.Between(minHours, maxHours));
-            const double value = whole(hour * factor * hours);
-            pay(payroll, company, c, conceptCode, date, hours, value, s);
-            contributionBase += value;
-            // Now and then part of it is taken back on the same date.
-            if (random.Chance(0.02)) {
-                pay(payroll, company, c, conceptCode, date, -hours / 2, -whole(value / 2), s);
-                contributionBase -= whole(value / 2);
-            }
-        };
-        variable(code::kOvertimeDay, 0.45, 2, 20, 1.25);
-        variable(code::kOvertimeNight, 0.2, 2, 12, 1.75);
-        variable(code::kNightShift, 0.25, 4, 30, 0.35);
-        variable(code::kSundays, 0.15, 8, 16, 1.75);
-        if (monthEnd && c.position->commissions) {
-            const double value = thousands(s * (0.03 + 0.15 * random.Real()));
-            pay(payroll, company, c, code::kCommissions, date, 1, value, s);
-            contributionBase += value;
-        }
-        if (monthEnd && random.Chance(0.04)) {
-            const double value = thousands(s * (0.1 + 0.2 * random.Real()));
-            pay(payroll, company, c, code::kBonus, date, 1, value, s);
-            contributionBase += value;
-        }
-        if ((c.position->commissions || c.position->overtime) && random.Chance(0.1))
-            pay(payroll, company, c, code::kTravel, date, 1, thousands(150000 + 450000 * random.Real()), 0);
-
-        if (!apprentice) {
-            pay(payroll, company, c, code::kHealth, date, 1, whole(contributionBase * 0.04), contributionBase);
-            pay(payroll, company, c, code::kPension, date, 1, whole(contributionBase * 0.04), contributionBase);
-            if (s >= 4.0 * kMinimumWage)
-                pay(payroll, company, c, code::kSolidarity, date, 1, whole(contributionBase * 0.01), contributionBase);
-        }
-        if (s > 6000000)
-            pay(payroll, company, c, code::kWithholding, date, 1, std::round((s - 6000000) * 0.10 / 2 / 100) * 100, s);
-        const Deductions& d = c.deductions;
-        const std::pair<int, double> everyFortnight[] = {{code::kLoan, d.loan},
-                                                          {code::kPayrollLoan, d.payrollLoan},
-                                                          {code::kCooperative, d.cooperative},
-                                                          {code::kGarnishment, d.garnishment},
-                                                          {code::kVoluntaryPension, d.voluntary}};
-        for (const auto& [conceptCode, value] : everyFortnight) {
-            if (value > 0)
-                pay(payroll, company, c, conceptCode, date, 1, value, s);
-        }
-        if (monthEnd) {
-            for (const auto& [conceptCode, value] : {std::pair{code::kPrepaidHealth, d.prepaidHealth},
-                                                     std::pair{code::kLifeInsurance, d.lifeInsurance}}) {
-                if (value > 0)
-                    pay(payroll, company, c, conceptCode, date, 1, value, s);
-            }
-        }
-    }
-
-    // Half a month's salary per semester worked, prorated for those hired
-    // during it; contracts with a company loan repay part of it from the bonus.
-    void serviceBonus(DbBulkInsert& payroll, const Company& company, const Contract& c, SeedRandom& random, int year,
-                      int month)
-    {
-        const plat::TDateTime date = month == 6 ? plat::EncodeDate(year, 6, 30) : plat::EncodeDate(year, 12, 20);
-        const plat::TDateTime semesterStart = plat::EncodeDate(year, month - 5, 1);
-        if (date < c.hired || date > endDate_)
-            return;
-        const double days = std::min(180.0, date - std::max(semesterStart, c.hired) + 1);
-        const double bonus = whole(c.salary / 2 * days / 180.0);
-        pay(payroll, company, c, code::kServiceBonus, date, days, bonus, c.salary, "P");
-        if (c.deductions.loan > 0 && random.Chance(0.5))
-            pay(payroll, company, c, code::kLoan, date, 1, thousands(bonus * 0.3), c.salary, "P");
     }
 
     DbConnection& db_;

@@ -58,7 +58,6 @@ public:
 
 private:
     void exec(const char* sql, const char* what);
-    void registerFunctions();
     static int progress(void* self);
     static int authorize(void* self, int action, const char* a, const char* b, const char* c, const char* d);
 

@@ -57,10 +57,10 @@ TEST_P(RpcWireBadRequest, IsBadRequestWithSpanishMessage)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RpcWireBadRequest,
                          testing::Values(BadMessage{"NotJson", "{args:", "JSON inválido"},
-                                         BadMessage{"Empty", "", "JSON inválido"},
+                                         BadMessage{"Empty", "", "se esperaba un objeto JSON"},
                                          BadMessage{"NotAnObject", "[1]", "se esperaba un objeto"},
                                          BadMessage{"NoArgs", R"({"argz":[]})", "falta la lista \"args\""},
-                                         BadMessage{"ArgsNotAList", R"({"args":{"i4":1}})", "falta la lista"},
+                                         BadMessage{"ArgsNotAList", R"({"args":{"i4":1}})", "\"args\" debe ser una lista"},
                                          BadMessage{"BadVariant", R"({"args":[{"i2":99999}]})", "fuera del rango"}),
                          [](const auto& row) { return std::string(row.param.name); });
 

@@ -162,7 +162,10 @@ TEST_P(VariantJsonRefusal, RaisesConvertErrorInSpanish)
 INSTANTIATE_TEST_SUITE_P(
     Cases, VariantJsonRefusal,
     testing::Values(
-        Refusal{"NotJson", "{\"i4\":", "Texto JSON inválido"},
+        Refusal{"NotJson", "{\"i4\":5", "Texto JSON inválido cerca de la posición 7"},
+        Refusal{"Truncated", "{\"i4\":", "espera un número entero, no fin del texto"},
+        Refusal{"TrailingText", "{\"i4\":5} x", "Texto JSON inválido"},
+        Refusal{"NumberNotJson", "{\"i4\":05}", "Texto JSON inválido"},
         Refusal{"UnknownTag", R"({"i16":5})", "etiqueta de tipo desconocida \"i16\""},
         Refusal{"TwoKeys", R"({"i4":5,"s":"x"})", "exactamente una etiqueta"},
         Refusal{"NoKey", R"({})", "exactamente una etiqueta"},
@@ -177,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ByteNegative", R"({"ui1":-1})", "fuera del rango"},
         Refusal{"WordAboveRange", R"({"ui2":65536})", "fuera del rango"},
         Refusal{"RealTagWithText", R"({"r8":"1.5"})", "\"r8\" espera un número"},
-        Refusal{"RealOverflow", R"({"r8":1e400})", "número fuera de rango"},
+        Refusal{"RealOverflow", R"({"r8":1e400})", "el valor 1e400 está fuera del rango de la etiqueta \"r8\""},
         Refusal{"DateWithBoolean", R"({"dt":true})", "\"dt\" espera un número"},
         Refusal{"StringWithNumber", R"({"s":5})", "\"s\" espera un texto"},
         Refusal{"BooleanWithNumber", R"({"b":1})", "\"b\" espera true o false"},
@@ -189,8 +192,22 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"CurrencyTrailingDot", R"({"cy":"1."})", "no es un importe"},
         Refusal{"CurrencyDecimalComma", R"({"cy":"1,5"})", "no es un importe"},
         Refusal{"CurrencyAboveRange", R"({"cy":"922337203685477.5808"})", "no es un importe"},
-        Refusal{"InvalidUtf8InText", "{\"s\":\"caf\xE9\"}", "Texto JSON inválido"}),
+        Refusal{"InvalidUtf8InText", "{\"s\":\"caf\xE9\"}", "Texto JSON inválido"},
+        Refusal{"RawNewlineInText", "{\"s\":\"a\nb\"}", "Texto JSON inválido"},
+        Refusal{"UnknownEscape", R"({"s":"\x41"})", "Texto JSON inválido"},
+        Refusal{"LoneHighSurrogate", R"({"s":"\ud800"})", "Texto JSON inválido"},
+        Refusal{"LoneLowSurrogate", R"({"s":"\udc00"})", "Texto JSON inválido"},
+        Refusal{"UnclosedText", R"({"s":"abc)", "Texto JSON inválido"},
+        Refusal{"UnclosedArray", R"([{"i4":1},)", "no fin del texto"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Other writers escape differently and space their text.
+TEST(VariantJson, ReadsWhatOtherWritersWrite)
+{
+    EXPECT_EQ(VariantJson::Parse(R"({"s":"\u00e9\/\ud83d\ude00 \"q\""})").AsString(), "é/\xF0\x9F\x98\x80 \"q\"");
+    const Variant spaced = VariantJson::Parse(" [ {\"i4\" : 1} ,\n\t{\"b\":true} ] ");
+    EXPECT_TRUE(spaced.Identical(plat::VarArrayOf({int32_t{1}, true})));
+}
 
 // Writers other than ours may write a whole number without a fraction.
 TEST(VariantJson, ReadsIntegralNumbersForRealTags)

@@ -149,9 +149,9 @@ TEST_F(Fields, DisplayTextUsesHandlerThenFormatThenPlainText)
     EXPECT_EQ(f("F").Text(), "1.234,57");  // the display mask stands in for the edit mask
     f("F").EditFormat = "0.0";
     EXPECT_EQ(f("F").Text(), "1234,6");
-    f("F").SetAsFloat(0.5);
-    f("F").DisplayFormat = "##0.00%";
-    EXPECT_EQ(f("F").DisplayText(), "50,00%");
+    f("F").SetAsFloat(-2);
+    f("F").DisplayFormat = "##0.00;(##0.00)";
+    EXPECT_EQ(f("F").DisplayText(), "(2,00)");
     f("D").SetAsDateTime(45000);
     f("D").DisplayFormat = "yyyy-mm-dd";
     EXPECT_EQ(f("D").DisplayText(), "2023-03-15");

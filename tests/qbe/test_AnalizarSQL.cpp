@@ -31,8 +31,9 @@ TEST_P(Analisis, Sentencia)
     EXPECT_EQ(a.ExAlias, c.alias);
     EXPECT_EQ(a.BoNmContr, c.nmContr);
     EXPECT_EQ(a.BoBiEmple, c.biEmple);
-    if (c.join)
+    if (c.join) {
         EXPECT_EQ(a.Campos, c.campos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
              "B", true, true, true, true, {"B.COD_EMPL", "B.NOM_EMPL"}},
         Caso{"JoinSinAlias", "SELECT * FROM BI_EMPLE, NM_CONTR", "BI_EMPLE", true, false, true, true, {"*"}},
         Caso{"SinFrom", "SELECT 1", "", false, false, false, false, {}}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& fila) { return std::string(fila.param.nombre); });
 
 TEST(AnalizarSQL, ParteFrom)
 {

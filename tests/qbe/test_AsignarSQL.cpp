@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"ExpresionEnMinusculas", "S", "expr (T.X > 1)", " and (T.X > 1)"},
         Caso{"ExpresionConComillasDobles", "S", "EXPR(T.X = 'O''B')", " and (T.X = 'O''B')"},
         Caso{"ExpresionConOrQuedaAgrupada", "I", "EXPR(T.X > 1) OR (T.X < 0)", " and ((T.X > 1) OR (T.X < 0))"}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& fila) { return std::string(fila.param.nombre); });
 
 class ValoresQueNoEscriben : public testing::TestWithParam<Caso> {};
 
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Caso{"MarcadorParcialAnio", "D", "01/02/yyyy", ""},
                     Caso{"TextoConDosApostrofes", "S", "O''BRIEN", ""},
                     Caso{"MemoEmpiezaPorIn", "M", "in ('a')", ""}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& fila) { return std::string(fila.param.nombre); });
 
 class ValoresInseguros : public testing::TestWithParam<Caso> {};
 
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Caso{"ParentesisQueCierraAntes", "I", "= 1) or (1=1", "no se esperaba aquí"},
                     Caso{"FechaInexistente", "D", "31/02/1980", "no es una fecha válida"},
                     Caso{"FechaInyectada", "D", "01/02/1980' OR '1'='1", "no es una fecha válida"},
-                    Caso{"FechaSinComillas", "D", "> 01/02/1980", "entre comillas simples"},
+                    Caso{"FechaSinComillas", "D", "> 01/02/1980", "debe ir entre comillas simples"},
                     Caso{"TextoSinComillas", "S", "= ANA", "no es un campo de la consulta"},
                     Caso{"TextoConPuntoYComa", "S", "= 'ANA'; TRUNCATE TABLE T", "no está permitido"},
                     Caso{"ComillaSinCerrar", "S", "= 'ANA", "falta cerrar la comilla"},
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Caso{"ExpresionConSentencia", "I", "EXPR(1=1); TRUNCATE TABLE T (A)", "no está permitido"},
                     Caso{"ExpresionConFuncion", "S", "EXPR(UPPER(T.X) = 'A')", "no es un campo"},
                     Caso{"Incompleta", "I", "between 1", "incompleta"}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& fila) { return std::string(fila.param.nombre); });
 
 TEST(AsignarSQL, TextoQueIntentaCerrarLaComillaQuedaDentroDelLiteral)
 {
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                   " order by C.NOM_CARG DESC,B.COD_EMPL ASC"},
         CasoOrden{"SinDireccionSeSalta", {"NOM_EMPL"}, 0, ""},
         CasoOrden{"LaSaltadaNoDejaComa", {"NOM_EMPL", "COD_EMPL - DESC"}, 0, " order by B.COD_EMPL DESC"}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& fila) { return std::string(fila.param.nombre); });
 
 TEST(AsignarSQL, OrdenPorCampoAjenoSeRechaza)
 {

@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Expr{"OtroCampoSinImportarCaja", "= 5 or b.cod_empl = 6", T::Numero},
                     Expr{"ConParentesisYNot", "= 1 and not (NOM_EMPL = 'A' or NOM_EMPL IS NULL)", T::Texto},
                     Expr{"TextoEnCampoNumerico", "= 'S'", T::Numero}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& fila) { return std::string(fila.param.nombre); });
 
 class ComparacionInvalida : public testing::TestWithParam<Expr> {};
 
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Expr{"ListaAbierta", "IN (1, 2", T::Numero}, Expr{"NumeroMalFormado", "= 1.", T::Numero},
                     Expr{"NumeroHexadecimal", "= 0x1F", T::Numero}, Expr{"NullComoValor", "= NULL", T::Numero},
                     Expr{"FechaSinComillas", "> 5", T::Fecha}, Expr{"FechaInexistente", "= '30/02/2020'", T::Fecha}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& fila) { return std::string(fila.param.nombre); });
 
 TEST(ExpresionQbe, CondicionCompletaDeExpr)
 {

@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"FechaConOperador", "NM_CONTR", "FEC_INGR", "> '01/01/2020'", " AND (NM_CONTR.FEC_INGR > '01/01/2020')"},
         Caso{"Vacio", "NM_CONTR", "COD_CCOS", "", ""},
         Caso{"Blancos", "NM_CONTR", "COD_CARG", "   ", ""}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& fila) { return std::string(fila.param.nombre); });
 
 class CondicionInsegura : public testing::TestWithParam<Caso> {};
 
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Caso{"FechaInyectada", "NM_CONTR", "FEC_INGR", "01/02/2020' OR '1'='1", "Filtro «Fecha de Contrato»: "},
                     Caso{"CampoAjeno", "NM_CONTR", "COD_CCOS", "> BI_EMPLE.COD_EMPL", "Filtro «Centro de Costo»: "},
                     Caso{"ComaDecimal", "NM_CONTR", "COD_AREA", "1,5", "Filtro «Area de Riesgo»: "}),
-    [](const auto& info) { return std::string(info.param.nombre); });
+    [](const auto& fila) { return std::string(fila.param.nombre); });
 
 TEST(FiltrosAdicionales, TablaEnElOrdenDelDialogo)
 {

@@ -10,6 +10,8 @@ namespace servertest {
 
 std::vector<Backend> AllBackends() { return {Backend::Sqlite, Backend::PostgreSql}; }
 
+void PrintTo(Backend backend, std::ostream* out) { *out << (backend == Backend::Sqlite ? "SQLite" : "PostgreSQL"); }
+
 std::string BackendName(const testing::TestParamInfo<Backend>& info)
 {
     return info.param == Backend::Sqlite ? "Sqlite" : "PostgreSql";

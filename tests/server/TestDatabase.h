@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ namespace servertest {
 enum class Backend { Sqlite, PostgreSql };
 
 std::vector<Backend> AllBackends();
+void PrintTo(Backend backend, std::ostream* out);
 std::string BackendName(const testing::TestParamInfo<Backend>& info);
 
 // The PostgreSQL URI of the environment, "" when none.

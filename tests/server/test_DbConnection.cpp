@@ -207,6 +207,7 @@ TEST_P(DbConnectionTest, SuiteFunctionsAndLiterals)
     db->Execute("UPDATE T_VALORES SET F = ?", {Variant::FromDate(plat::EncodeDate(1980, 2, 1))});
     EXPECT_EQ(count("F = '01/02/1980'"), 1);
     EXPECT_EQ(count("F BETWEEN '31/01/1980' AND '2/2/1980'"), 1);
+    EXPECT_EQ(count("F = TO_DATE('01/02/1980', 'DD/MM/YYYY')"), 1);
     db->SetShortDateFormat("mm/dd/yyyy");
     EXPECT_EQ(count("F = '02/01/1980'"), 1);
 }

@@ -1,4 +1,5 @@
-// The schema on each backend, exercised with the statements the Parts send.
+// The schema on each backend, exercised with the statements the module and
+// its general library send.
 
 #include "TestDatabase.h"
 

@@ -170,6 +170,7 @@ TEST_P(SeedTest, PopulationOfTheReport)
         "AND B.COD_CCOS = D.COD_CCOS AND B.COD_EMPR = E.COD_EMPR AND B.COD_CARG = E.COD_CARG "
         "AND F.COD_EMPR = B.COD_EMPR AND F.COD_GPRO = B.COD_GPRO AND F.COD_EMPR = G.COD_EMPR "
         "AND F.COD_PARE = G.COD_PARE AND B.IND_ACTI <> 'I'";
+    ASSERT_GT(count("SELECT COUNT(*) FROM NM_CONTR WHERE IND_ACTI <> 'I' AND COD_GPRO = 7"), 0);
     const int64_t expected = count("SELECT COUNT(*) FROM NM_CONTR WHERE IND_ACTI <> 'I' AND COD_GPRO <> 7");
     EXPECT_EQ(count("SELECT COUNT(*) FROM (" + population + ") P"), expected);
     auto first = db->Prepare(population + " ORDER BY B.COD_EMPR, A.COD_EMPL, B.NRO_CONT", server::StatementMode::ReadOnly);

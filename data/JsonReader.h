@@ -1,0 +1,62 @@
+#pragma once
+// A strict reader of JSON text, one token at a time, for the transport's
+// messages. It exists for speed: a reply may hold a data packet of many
+// megabytes in one string, which this reader scans in long runs and copies
+// once; a general JSON library builds it character by character.
+//
+// Text must be valid JSON in UTF-8. Any syntax error raises
+// plat::EConvertError "Texto JSON inválido cerca de la posición N" (N
+// counting bytes from 0).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace data {
+
+class JsonReader {
+public:
+    struct Number {
+        bool integer = false;       // no fraction and no exponent
+        bool negative = false;
+        bool fitsUnsigned = false;  // magnitude holds the integer's absolute value
+        uint64_t magnitude = 0;
+        bool finite = false;        // value holds it as a double (false beyond the double range)
+        double value = 0;
+        std::string_view text;
+    };
+
+    explicit JsonReader(std::string_view text) : text_(text) {}
+
+    // The next significant character, '\0' at the end of the text.
+    char Peek();
+    bool AtEnd() { return Peek() == '\0'; }
+    void Expect(char c);
+    bool Consume(char c);
+    // "texto", "número", "objeto", "matriz", "booleano", "null", or "fin del texto".
+    const char* NextKind();
+
+    std::string ReadString();
+    Number ReadNumber();
+    bool ReadBoolean();
+    void ReadNull();
+    // Any value, nesting no deeper than maxDepth.
+    void SkipValue(int maxDepth);
+
+    [[noreturn]] void Fail() const;
+
+    // True when none of the eight bytes at p is a quote, a backslash, a
+    // control character or part of a multi-byte character: such runs are
+    // copied as they are, both ways.
+    static bool PlainWord(const char* p);
+
+private:
+    void skipSpace();
+    void appendUnicodeEscape(std::string& out);
+    uint32_t hex4();
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace data

@@ -1,0 +1,111 @@
+#include "server/PgValues.h"
+
+#include "server/IsoDateTime.h"
+
+#include "platform/Exception.h"
+
+#include <libpq-fe.h>
+
+#include <charconv>
+
+namespace server {
+
+namespace {
+
+// Type identifiers of pg_type that the suite's tables use.
+enum PgType : unsigned {
+    kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700, kFloat8 = 701, kNumeric = 1700,
+    kDate = 1082, kTimestamp = 1114, kTimestampTz = 1184,
+};
+
+std::string doubleText(double value)
+{
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string("NaN");
+}
+
+}  // namespace
+
+PgResult WrapPgResult(pg_result* result) { return PgResult(result, &PQclear); }
+
+ColumnKind PgColumnKind(unsigned type)
+{
+    switch (type) {
+    case kPgBool:
+    case kInt8:
+    case kInt2:
+    case kInt4:
+    case kOid:
+        return ColumnKind::Integer;
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+        return ColumnKind::Double;
+    case kDate:
+        return ColumnKind::Date;
+    case kTimestamp:
+    case kTimestampTz:
+        return ColumnKind::DateTime;
+    case kPgBytea:
+        return ColumnKind::Blob;
+    default:
+        return ColumnKind::Text;
+    }
+}
+
+std::optional<std::string> PgParameterText(const plat::Variant& value, int position)
+{
+    switch (value.Type()) {
+    case plat::VarType::Empty:
+    case plat::VarType::Null:
+        return std::nullopt;
+    case plat::VarType::SmallInt:
+    case plat::VarType::Integer:
+    case plat::VarType::Int64:
+    case plat::VarType::Byte:
+    case plat::VarType::Word:
+        return std::to_string(value.AsInt64());
+    case plat::VarType::Boolean:
+        return std::string(value.AsBoolean() ? "1" : "0");
+    case plat::VarType::Double:
+    case plat::VarType::Currency:
+        return doubleText(value.AsDouble());
+    case plat::VarType::Date:
+        return FormatIsoDateTime(value.AsDateTime());
+    case plat::VarType::String:
+        return value.AsString();
+    case plat::VarType::Array:
+        break;
+    }
+    throw plat::EDatabaseError(std::string(kPgContext) + ": el parámetro " + std::to_string(position) +
+                               " no admite una matriz");
+}
+
+void AppendCopyField(std::string& line, const std::optional<std::string>& text)
+{
+    if (!text) {
+        line += "\\N";
+        return;
+    }
+    for (const char c : *text) {
+        switch (c) {
+        case '\\':
+            line += "\\\\";
+            break;
+        case '\t':
+            line += "\\t";
+            break;
+        case '\n':
+            line += "\\n";
+            break;
+        case '\r':
+            line += "\\r";
+            break;
+        default:
+            line.push_back(c);
+        }
+    }
+}
+
+}  // namespace server
