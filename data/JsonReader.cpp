@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/Utf8.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -16,16 +17,40 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+int hexDigit(char h)
+{
+    if (isDigit(h))
+        return h - '0';
+    if (h >= 'a' && h <= 'f')
+        return h - 'a' + 10;
+    if (h >= 'A' && h <= 'F')
+        return h - 'A' + 10;
+    return -1;
+}
+
 }  // namespace
 
-bool JsonReader::PlainWord(const char* p)
+std::size_t JsonReader::NextSpecial(std::string_view text, std::size_t from)
 {
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-    const auto hasZero = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-    const uint64_t below20 = (w - kOnes * 0x20) & ~w & kHigh;
-    return ((w & kHigh) | below20 | hasZero(w ^ (kOnes * '"')) | hasZero(w ^ (kOnes * '\\'))) == 0;
+    const auto special = [](unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || c >= 0x80; };
+    std::size_t i = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+        const auto zeroBytes = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+        for (; i + 8 <= text.size(); i += 8) {
+            uint64_t w;
+            std::memcpy(&w, text.data() + i, sizeof w);
+            // Borrows may mark bytes after the first special one, never
+            // before it: the lowest mark is exact.
+            const uint64_t marks = (w & kHigh) | ((w - kOnes * 0x20) & ~w & kHigh) | zeroBytes(w ^ (kOnes * '"')) |
+                                   zeroBytes(w ^ (kOnes * '\\'));
+            if (marks != 0)
+                return i + static_cast<std::size_t>(std::countr_zero(marks) >> 3);
+        }
+    }
+    while (i < text.size() && !special(static_cast<unsigned char>(text[i])))
+        ++i;
+    return i;
 }
 
 void JsonReader::Fail() const
@@ -69,88 +94,111 @@ const char* JsonReader::NextKind()
     case 't':
     case 'f': return "booleano";
     case 'n': return "null";
-    case '\0': return "fin del texto";
-    default: return "número";
+    case '-': return "número";
+    default:
+        if (!isDigit(Peek()))
+            Fail();
+        return "número";
     }
 }
 
+// A string without escapes is copied from the text at once. One with
+// escapes is unescaped run by run into the scratch text, sized once for
+// the rest of the input: an escape never writes more bytes than it reads.
 std::string JsonReader::ReadString()
 {
     Expect('"');
-    std::string out;
-    std::size_t run = pos_;  // start of the bytes not yet copied
+    const std::size_t begin = pos_;
+    char* w = nullptr;
+    std::size_t run = pos_;  // start of the bytes not yet copied to the scratch text
     while (true) {
-        while (pos_ + 8 <= text_.size() && PlainWord(text_.data() + pos_))
-            pos_ += 8;
+        pos_ = NextSpecial(text_, pos_);
         if (pos_ >= text_.size())
             Fail();
         const auto c = static_cast<unsigned char>(text_[pos_]);
         if (c == '"' || c == '\\') {
-            out.append(text_.data() + run, pos_ - run);
+            if (w == nullptr && c == '"') {
+                ++pos_;
+                return std::string(text_.substr(begin, pos_ - 1 - begin));
+            }
+            if (w == nullptr) {
+                if (scratch_.size() < text_.size() - begin)
+                    scratch_.resize(text_.size() - begin);
+                w = scratch_.data();
+            }
+            std::memcpy(w, text_.data() + run, pos_ - run);
+            w += pos_ - run;
             if (c == '"') {
                 ++pos_;
-                return out;
+                return std::string(scratch_.data(), static_cast<std::size_t>(w - scratch_.data()));
             }
-            if (++pos_ >= text_.size())
-                Fail();
-            const char e = text_[pos_++];
-            switch (e) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'u': appendUnicodeEscape(out); break;
-            default: --pos_; Fail();
-            }
+            w = unescape(w);
             run = pos_;
         } else if (c < 0x20) {
             Fail();
-        } else if (c >= 0x80) {
+        } else {
             std::size_t next = pos_;
             if (plat::utf8::Decode(text_, next) == plat::utf8::kInvalid)
                 Fail();
             pos_ = next;
-        } else {
-            ++pos_;
         }
     }
 }
 
-uint32_t JsonReader::hex4()
+// The escape at pos_ (a backslash), written at w.
+char* JsonReader::unescape(char* w)
 {
-    if (pos_ + 4 > text_.size())
+    if (++pos_ >= text_.size())
+        Fail();
+    switch (text_[pos_++]) {
+    case '"': *w++ = '"'; break;
+    case '\\': *w++ = '\\'; break;
+    case '/': *w++ = '/'; break;
+    case 'b': *w++ = '\b'; break;
+    case 'f': *w++ = '\f'; break;
+    case 'n': *w++ = '\n'; break;
+    case 'r': *w++ = '\r'; break;
+    case 't': *w++ = '\t'; break;
+    case 'u': w = writeUnicodeEscape(w, text_.size()); break;
+    default: --pos_; Fail();
+    }
+    return w;
+}
+
+uint32_t JsonReader::hex4(std::size_t end)
+{
+    if (pos_ + 4 > end)
         Fail();
     uint32_t v = 0;
     for (int i = 0; i < 4; ++i) {
-        const char h = text_[pos_++];
-        const int d = isDigit(h) ? h - '0' : (h >= 'a' && h <= 'f') ? h - 'a' + 10 : (h >= 'A' && h <= 'F') ? h - 'A' + 10 : -1;
+        const int d = hexDigit(text_[pos_]);
         if (d < 0)
             Fail();
+        ++pos_;
         v = v * 16 + static_cast<uint32_t>(d);
     }
     return v;
 }
 
 // \uXXXX, with a surrogate pair for characters beyond the first plane.
-void JsonReader::appendUnicodeEscape(std::string& out)
+char* JsonReader::writeUnicodeEscape(char* w, std::size_t end)
 {
-    uint32_t cp = hex4();
+    uint32_t cp = hex4(end);
     if (cp >= 0xDC00 && cp <= 0xDFFF)
         Fail();
     if (cp >= 0xD800 && cp <= 0xDBFF) {
-        if (pos_ + 2 > text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u')
+        if (pos_ + 2 > end || text_[pos_] != '\\' || text_[pos_ + 1] != 'u')
             Fail();
         pos_ += 2;
-        const uint32_t low = hex4();
+        const uint32_t low = hex4(end);
         if (low < 0xDC00 || low > 0xDFFF)
             Fail();
         cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
     }
-    plat::utf8::Append(out, cp);
+    std::string bytes;
+    plat::utf8::Append(bytes, cp);
+    std::memcpy(w, bytes.data(), bytes.size());
+    return w + bytes.size();
 }
 
 JsonReader::Number JsonReader::ReadNumber()

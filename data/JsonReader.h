@@ -33,7 +33,8 @@ public:
     bool AtEnd() { return Peek() == '\0'; }
     void Expect(char c);
     bool Consume(char c);
-    // "texto", "número", "objeto", "matriz", "booleano", "null", or "fin del texto".
+    // The kind of the value that follows ("texto", "número", "objeto",
+    // "matriz", "booleano", "null"); raises the syntax error when no value follows.
     const char* NextKind();
 
     std::string ReadString();
@@ -45,18 +46,21 @@ public:
 
     [[noreturn]] void Fail() const;
 
-    // True when none of the eight bytes at p is a quote, a backslash, a
-    // control character or part of a multi-byte character: such runs are
-    // copied as they are, both ways.
-    static bool PlainWord(const char* p);
+    // Position of the first byte at or after `from` that is a quote, a
+    // backslash, a control character or part of a multi-byte character
+    // (text.size() when there is none). The bytes before it are copied as
+    // they are, both ways; it finds them eight at a time.
+    static std::size_t NextSpecial(std::string_view text, std::size_t from);
 
 private:
     void skipSpace();
-    void appendUnicodeEscape(std::string& out);
-    uint32_t hex4();
+    char* unescape(char* w);
+    char* writeUnicodeEscape(char* w, std::size_t end);
+    uint32_t hex4(std::size_t end);
 
     std::string_view text_;
     std::size_t pos_ = 0;
+    std::string scratch_;  // unescaped text of the string being read
 };
 
 }  // namespace data

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -77,27 +78,26 @@ std::string currencyText(plat::Currency c)
     return (negative ? "-" : "") + std::to_string(magnitude / 10000) + "." + fraction;
 }
 
-bool needsEscape(unsigned char c)
-{
-    return c < 0x20 || c == '"' || c == '\\' || c >= 0x80;
-}
-
-void appendEscaped(std::string& out, unsigned char c)
+char* writeEscaped(char* w, unsigned char c)
 {
     static const char kHex[] = "0123456789abcdef";
+    *w++ = '\\';
     switch (c) {
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
-    case '\n': out += "\\n"; break;
-    case '\r': out += "\\r"; break;
-    case '\t': out += "\\t"; break;
-    case '\b': out += "\\b"; break;
-    case '\f': out += "\\f"; break;
+    case '"': *w++ = '"'; break;
+    case '\\': *w++ = '\\'; break;
+    case '\n': *w++ = 'n'; break;
+    case '\r': *w++ = 'r'; break;
+    case '\t': *w++ = 't'; break;
+    case '\b': *w++ = 'b'; break;
+    case '\f': *w++ = 'f'; break;
     default:
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
+        *w++ = 'u';
+        *w++ = '0';
+        *w++ = '0';
+        *w++ = kHex[c >> 4];
+        *w++ = kHex[c & 0xF];
     }
+    return w;
 }
 
 // Index past the UTF-8 sequence at text[i]; raises when it is malformed.
@@ -406,29 +406,40 @@ nlohmann::json VariantJson::ToJson(const Variant& value)
     return nlohmann::json::parse(Encode(value));
 }
 
+// Runs without special bytes are copied whole; the text grows by doubling
+// only when escapes outgrow the first guess. A data packet escapes a quote
+// every few bytes: growing the text escape by escape would cost more than
+// the copy itself.
 void VariantJson::AppendString(std::string& out, std::string_view text)
 {
-    out.reserve(out.size() + text.size() + text.size() / 8 + 2);
-    out += '"';
-    std::size_t run = 0;  // start of the bytes not yet copied
+    std::size_t used = out.size();
+    out.resize(used + text.size() + text.size() / 4 + 16);
+    const auto room = [&](std::size_t n) {
+        if (used + n > out.size())
+            out.resize(std::max(2 * out.size(), used + n));
+        return out.data() + used;
+    };
+    *room(1) = '"';
+    ++used;
     for (std::size_t i = 0; i < text.size();) {
-        while (i + 8 <= text.size() && JsonReader::PlainWord(text.data() + i))
-            i += 8;
-        if (i >= text.size())
+        const std::size_t special = JsonReader::NextSpecial(text, i);
+        std::memcpy(room(special - i), text.data() + i, special - i);
+        used += special - i;
+        if (special == text.size())
             break;
-        const auto c = static_cast<unsigned char>(text[i]);
+        const auto c = static_cast<unsigned char>(text[special]);
         if (c >= 0x80) {
-            i = skipUtf8(text, i);  // written as it is, once known to be well formed
-        } else if (needsEscape(c)) {
-            out.append(text.data() + run, i - run);
-            appendEscaped(out, c);
-            run = ++i;
+            // Written as it is, once known to be well formed.
+            i = skipUtf8(text, special);
+            std::memcpy(room(i - special), text.data() + special, i - special);
+            used += i - special;
         } else {
-            ++i;
+            used = static_cast<std::size_t>(writeEscaped(room(6), c) - out.data());
+            i = special + 1;
         }
     }
-    out.append(text.data() + run, text.size() - run);
-    out += '"';
+    *room(1) = '"';
+    out.resize(used + 1);
 }
 
 }  // namespace data

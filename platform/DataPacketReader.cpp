@@ -22,6 +22,9 @@ namespace {
 
 constexpr std::string_view kRowState = "RowState";
 constexpr std::string_view kNullFields = "NullFields";
+// Far beyond any real query (database engines stop at 1,600 to 4,096
+// columns); keeps a hostile packet from costing minutes of field setup.
+constexpr std::size_t kMaxFields = 4096;
 
 // One FIELD of the METADATA.
 struct PacketField {
@@ -178,6 +181,8 @@ void readFields(DataPacketScanner& scanner, XmlTag& tag, PacketHead& head)
             return;
         if (!isOpen(tag, "FIELD"))
             unexpected(scanner, tag, "<FIELD> o </FIELDS>");
+        if (head.fields.size() == kMaxFields)
+            scanner.Fail("el paquete tiene más de " + std::to_string(kMaxFields) + " campos");
         PacketField f = readField(scanner, tag);
         const int index = static_cast<int>(head.fields.size());
         if (!names.insert(LowerCase(f.name)).second || !head.byAttr.emplace(LowerCase(f.attr), index).second)
@@ -353,7 +358,7 @@ void decodeValue(const Slot& slot, std::string_view text, std::string& bytes, Ou
     }
 }
 
-// Drives the ROW elements into `sink`: StartRow(state, attributes, row),
+// Drives the ROW elements into `sink`: StartRow(scanner, tag, rowNumber),
 // then Value(fieldIndex, text) for every field attribute present.
 template <class Sink>
 void readRows(DataPacketScanner& scanner, XmlTag& tag, const PacketHead& head, Sink& sink)

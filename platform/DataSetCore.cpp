@@ -159,25 +159,14 @@ bool DataSetCore::Candidates(const std::vector<Key>& keys, std::vector<RowId>& o
     if (length == 0)
         return false;
     EnsureBuilt(*best);
-    std::vector<const Key*> probeKeys;
+    std::vector<const KeyValue*> probeKeys;
     for (int i = 0; i < length; ++i) {
         const IndexKeyPart& part = best->Parts()[static_cast<std::size_t>(i)];
-        probeKeys.push_back(&*std::find_if(keys.begin(), keys.end(), [&](const Key& k) {
-            return k.column == part.column && (!k.caseInsensitive || part.caseInsensitive);
-        }));
+        probeKeys.push_back(&std::find_if(keys.begin(), keys.end(), [&](const Key& k) {
+                                 return k.column == part.column && (!k.caseInsensitive || part.caseInsensitive);
+                             })->value);
     }
-    const auto probe = [&](RowId r) {
-        const uint64_t* row = store.Row(r);
-        for (int i = 0; i < length; ++i) {
-            const IndexKeyPart& part = best->Parts()[static_cast<std::size_t>(i)];
-            const int c = CompareToKey(store, row, part.column, probeKeys[static_cast<std::size_t>(i)]->value,
-                                       part.caseInsensitive);
-            if (c != 0)
-                return part.descending ? -c : c;
-        }
-        return 0;
-    };
-    const auto [first, last] = best->EqualRange(probe);
+    const auto [first, last] = best->EqualKeys(probeKeys);
     const std::vector<RowId>& rows = best->Rows();
     out.assign(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.begin() + static_cast<std::ptrdiff_t>(last));
     if (best != current) {

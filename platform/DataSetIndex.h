@@ -26,7 +26,10 @@ public:
     const std::vector<IndexKeyPart>& Parts() const { return parts_; }
     bool Unique() const { return unique_; }
     bool Built() const { return built_; }
-    std::size_t MemoryBytes() const { return (sorted_.capacity() + pending_.capacity()) * sizeof(RowId); }
+    std::size_t MemoryBytes() const
+    {
+        return (sorted_.capacity() + pending_.capacity()) * sizeof(RowId) + fence_.capacity() * sizeof(uint64_t);
+    }
 
     void Build(const std::vector<RowId>& rows);  // sorts from scratch
     void Drop();                                 // back to unbuilt (nothing maintained)
@@ -49,8 +52,14 @@ public:
     template <typename Probe>
     std::pair<std::size_t, std::size_t> EqualRange(Probe probe)
     {
+        return EqualRangeIn(probe, 0, Rows().size());
+    }
+    // The same within [lo, hi) of Rows(), which must hold the whole range.
+    template <typename Probe>
+    std::pair<std::size_t, std::size_t> EqualRangeIn(Probe probe, std::size_t lo, std::size_t hi)
+    {
         const std::vector<RowId>& r = Rows();
-        std::size_t lo = 0, hi = r.size();
+        const std::size_t end = hi;
         while (lo < hi) {
             const std::size_t mid = lo + (hi - lo) / 2;
             if (probe(r[mid]) < 0)
@@ -59,7 +68,7 @@ public:
                 hi = mid;
         }
         std::size_t first = lo;
-        hi = r.size();
+        hi = end;
         while (lo < hi) {
             const std::size_t mid = lo + (hi - lo) / 2;
             if (probe(r[mid]) <= 0)
@@ -70,13 +79,23 @@ public:
         return {first, lo};
     }
 
+    // [first, last) of Rows() whose first keys.size() columns equal the
+    // keys (one per leading part), as CompareToKey compares.
+    std::pair<std::size_t, std::size_t> EqualKeys(const std::vector<const KeyValue*>& keys);
+
 private:
+    static constexpr std::size_t kFenceStep = 32;
+
     void mergePending();
+    void changed();  // the order changed: the fence is stale
+    bool fenceReady();
+    bool encodeHead(const std::vector<const KeyValue*>& keys, std::size_t count, uint64_t& head,
+                    unsigned& shift) const;
     void sortRows(std::vector<RowId>& rows) const;
-    // The first 16 bytes of the row's key in an encoding whose byte order is
-    // the index order. Returns true when they hold the whole key; otherwise
-    // equal prefixes need the full comparison.
-    bool keyPrefix(const uint64_t* row, uint64_t& hi, uint64_t& lo) const;
+    // The first 24 bytes of the row's key in an encoding whose byte order is
+    // the index order, as three words. Returns true when they hold the whole
+    // key; otherwise equal prefixes need the full comparison.
+    bool keyPrefix(const uint64_t* row, uint64_t (&words)[3]) const;
 
     const RowStore& store_;
     std::string name_;
@@ -85,6 +104,11 @@ private:
     bool built_ = false;
     std::vector<RowId> sorted_;
     std::vector<RowId> pending_;
+    // Every kFenceStep-th row's leading key word: a small array that a lookup
+    // searches before it reads any row.
+    std::vector<uint64_t> fence_;
+    bool fenceValid_ = false;
+    unsigned lookupsSinceChange_ = 0;
 };
 
 }  // namespace plat

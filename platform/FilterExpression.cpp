@@ -448,6 +448,7 @@ void FilterExpression::bindCompare(Node& n, const RowStore& store, const Resolve
         return;
     }
     n.key = keyFor(n.right, col, n.left.text);
+    NormalizeKey(col, n.key);
     n.prefix = false;
     if (partialCompare && isTextKind(col.kind) && (n.op == Op::Eq || n.op == Op::Ne) && !n.key.text.empty() &&
         n.key.text.back() == '*') {

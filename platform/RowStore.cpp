@@ -270,6 +270,12 @@ int RowStore::Compare(const uint64_t* a, const uint64_t* b, int c, bool caseInse
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+void NormalizeKey(const ColumnInfo& column, KeyValue& key)
+{
+    if (column.kind == SlotKind::Float || column.kind == SlotKind::DateTime)
+        key.number = static_cast<double>(key.number);
+}
+
 int CompareToKey(const RowStore& store, const uint64_t* row, int c, const KeyValue& key, bool caseInsensitive)
 {
     const bool null = store.IsNull(row, c);

@@ -135,6 +135,10 @@ struct KeyValue {
     std::string text;
 };
 
+// Rounds a key's number to what the column can hold (a double for float and
+// date columns), so that a literal like 1.1 equals the stored 1.1.
+void NormalizeKey(const ColumnInfo& column, KeyValue& key);
+
 // Orders a row's column against a key in the order of RowStore::Compare.
 int CompareToKey(const RowStore& store, const uint64_t* row, int c, const KeyValue& key, bool caseInsensitive);
 

@@ -619,6 +619,7 @@ RowId TClientDataSet::findRecord(std::string_view fieldNames, const Variant& val
             k.number = v.AsBoolean() ? 1 : 0;
         else
             k.number = v.AsExtended();
+        NormalizeKey(c.store.Column(column), k);
         keys.push_back({column, std::move(k), ci});
     }
     const auto matches = [&](RowId r) {

@@ -24,9 +24,6 @@ namespace code = seedcode;
 
 constexpr const char* kSeedUser = "SEMILLA";
 constexpr const char* kProgram = "NMQOLBA";
-constexpr int kMinimumWage = 1423500;
-constexpr int kTransportAid = 200000;
-constexpr int kFoodAid = 60000;  // per fortnight, operative staff
 constexpr int kMaxContracts = 1000000;
 constexpr int kMaxMonths = 240;
 // The moment every seeded row says it was written: fixed, so that the data is too.
@@ -38,12 +35,6 @@ Variant num(double value) { return Variant(value); }
 Variant txt(const std::string& value) { return Variant(value); }
 Variant day(plat::TDateTime value) { return Variant::FromDate(value); }
 Variant orNull(const char* value) { return value ? Variant(value) : Variant::Null(); }
-
-double whole(double value) { return std::round(value); }
-// Rounded to thousands of pesos, as salaries and fixed deductions are.
-double thousands(double value) { return std::round(value / 1000.0) * 1000.0; }
-
-plat::TDateTime lastDayOf(int year, int month) { return plat::EncodeDate(year, month, plat::DaysInMonth(year, month)); }
 
 // Rows of one table, by column name; audit columns filled in.
 class TableWriter {
@@ -510,11 +501,11 @@ private:
             set("FEC_VENC", day(endDate_ + static_cast<double>(random.Between(30, 330))));
         set("REG_CESA", txt(apprentice ? "N" : random.Chance(0.03) ? "T" : "C"));
         set("SUE_BASI", num(c.salary));
-        set("CON_FIJ1", num(c.position->group == code::kOperativeGroup ? 2 * kFoodAid : 0));
+        set("CON_FIJ1", num(c.position->group == code::kOperativeGroup ? 2 * code::kFoodAidPesos : 0));
         set("CON_FIJ2", num(0));
         set("CON_FIJ3", num(0));
         set("COD_GPRO", sm(c.group));
-        set("TIP_SALA", txt(c.salary >= 13.0 * kMinimumWage ? "I" : "N"));
+        set("TIP_SALA", txt(c.salary >= 13.0 * code::kMinimumWage ? "I" : "N"));
         set("TIP_CONT", txt(apprentice ? "A" : fixedTerm ? "F" : "I"));
         set("TIP_CNFJ", fixedTerm ? txt("A") : Variant::Null());
         set("COD_TNOM", sm(1));

@@ -88,6 +88,8 @@ constexpr int kSalary = 1, kTransport = 2, kOvertimeDay = 3, kOvertimeNight = 4,
 constexpr int kHealth = 50, kPension = 51, kSolidarity = 52, kWithholding = 53, kLoan = 54, kPayrollLoan = 55,
               kCooperative = 56, kGarnishment = 57, kVoluntaryPension = 58, kPrepaidHealth = 59, kLifeInsurance = 60;
 constexpr int kPayrollPrototype = 1, kBasePrototype = 10, kPayrollLoanPrototype = 11;
+// Pesos: the monthly minimum wage and transport aid, the food aid per fortnight.
+constexpr int kMinimumWage = 1423500, kTransportAid = 200000, kFoodAidPesos = 60000;
 constexpr int kApprenticeGroup = 5, kTemporaryGroup = 6, kUnparameterisedGroup = 7, kOperativeGroup = 3;
 }  // namespace seedcode
 

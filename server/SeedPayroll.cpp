@@ -13,10 +13,6 @@ namespace {
 using plat::Variant;
 namespace code = seedcode;
 
-constexpr int kMinimumWage = 1423500;
-constexpr int kTransportAid = 200000;
-constexpr int kFoodAid = 60000;  // per fortnight, operative staff
-
 double whole(double value) { return std::round(value); }
 
 plat::TDateTime lastDayOf(int year, int month) { return plat::EncodeDate(year, month, plat::DaysInMonth(year, month)); }
@@ -67,7 +63,7 @@ int64_t SeedPayroll::Write(const SeedContract& c, SeedRandom& random)
 }
 
 void SeedPayroll::pay(const SeedContract& c, int conceptCode, plat::TDateTime date, double quantity, double value,
-                  double base, const char* kind)
+                      double base, const char* kind)
 {
     payroll_.Add({Variant(static_cast<int16_t>(c.company)), Variant(c.employee), Variant(c.number),
                   Variant(static_cast<int16_t>(conceptCode)), Variant::FromDate(date), Variant(kind),
@@ -82,10 +78,10 @@ void SeedPayroll::fortnight(const SeedContract& c, SeedRandom& random, plat::TDa
     const bool apprentice = c.position->group == code::kApprenticeGroup;
     double contributionBase = whole(s / 2);
     pay(c, code::kSalary, date, 15, whole(s / 2), s);
-    if (s <= 2.0 * kMinimumWage)
-        pay(c, code::kTransport, date, 15, kTransportAid / 2, kTransportAid);
+    if (s <= 2.0 * code::kMinimumWage)
+        pay(c, code::kTransport, date, 15, code::kTransportAid / 2, code::kTransportAid);
     if (c.position->group == code::kOperativeGroup)
-        pay(c, code::kFoodAid, date, 15, kFoodAid, kFoodAid);
+        pay(c, code::kFoodAid, date, 15, code::kFoodAidPesos, code::kFoodAidPesos);
     auto variable = [&](int conceptCode, double probability, int minHours, int maxHours, double factor) {
         if (!c.position->overtime || !random.Chance(probability))
             return;
@@ -119,12 +115,12 @@ void SeedPayroll::fortnight(const SeedContract& c, SeedRandom& random, plat::TDa
     if (!apprentice) {
         pay(c, code::kHealth, date, 1, whole(contributionBase * 0.04), contributionBase);
         pay(c, code::kPension, date, 1, whole(contributionBase * 0.04), contributionBase);
-        if (s >= 4.0 * kMinimumWage)
+        if (s >= 4.0 * code::kMinimumWage)
             pay(c, code::kSolidarity, date, 1, whole(contributionBase * 0.01), contributionBase);
     }
     if (s > 6000000)
         pay(c, code::kWithholding, date, 1, std::round((s - 6000000) * 0.10 / 2 / 100) * 100, s);
-    const Deductions& d = c.deductions;
+    const SeedDeductions& d = c.deductions;
     const std::pair<int, double> everyFortnight[] = {{code::kLoan, d.loan},
                                                       {code::kPayrollLoan, d.payrollLoan},
                                                       {code::kCooperative, d.cooperative},

@@ -12,6 +12,7 @@
 
 #include "platform/DateTime.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -62,6 +63,6 @@ private:
 };
 
 // Rounded to thousands of pesos, as salaries and fixed deductions are.
-inline double SeedThousands(double value) { return static_cast<double>(static_cast<int64_t>(value / 1000.0 + (value < 0 ? -0.5 : 0.5))) * 1000.0; }
+inline double SeedThousands(double value) { return std::round(value / 1000.0) * 1000.0; }
 
 }  // namespace server

@@ -3,8 +3,10 @@
 // a busy timeout so that several connections of one process or several
 // processes share it. Dates are ISO text (IsoDateTime.h). The connection
 // adds what the suite's default statements expect of an engine: UPPER and
-// LOWER that know accented letters, CHR, NVL, TO_DATE, a case-sensitive
-// LIKE, and date literals read in the session's short date format.
+// LOWER that know accented letters, CHR, NVL, TO_DATE (SqliteFunctions.h),
+// a case-sensitive LIKE, and date literals read in the session's short
+// date format: every quoted text that is exactly such a date ('01/02/1980'
+// under "dd/mm/yyyy") reaches SQLite as its ISO form.
 //
 // Read-only statements are checked twice: an authorizer refuses every
 // action but reading while they are prepared, and sqlite3_stmt_readonly

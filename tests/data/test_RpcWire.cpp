@@ -57,7 +57,7 @@ TEST_P(RpcWireBadRequest, IsBadRequestWithSpanishMessage)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RpcWireBadRequest,
                          testing::Values(BadMessage{"NotJson", "{args:", "JSON inválido"},
-                                         BadMessage{"Empty", "", "se esperaba un objeto JSON"},
+                                         BadMessage{"Empty", "", "Texto JSON inválido cerca de la posición 0"},
                                          BadMessage{"NotAnObject", "[1]", "se esperaba un objeto"},
                                          BadMessage{"NoArgs", R"({"argz":[]})", "falta la lista \"args\""},
                                          BadMessage{"ArgsNotAList", R"({"args":{"i4":1}})", "\"args\" debe ser una lista"},

@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, VariantJsonRefusal,
     testing::Values(
         Refusal{"NotJson", "{\"i4\":5", "Texto JSON inválido cerca de la posición 7"},
-        Refusal{"Truncated", "{\"i4\":", "espera un número entero, no fin del texto"},
+        Refusal{"Truncated", "{\"i4\":", "Texto JSON inválido cerca de la posición 6"},
         Refusal{"TrailingText", "{\"i4\":5} x", "Texto JSON inválido"},
         Refusal{"NumberNotJson", "{\"i4\":05}", "Texto JSON inválido"},
         Refusal{"UnknownTag", R"({"i16":5})", "etiqueta de tipo desconocida \"i16\""},
@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"LoneHighSurrogate", R"({"s":"\ud800"})", "Texto JSON inválido"},
         Refusal{"LoneLowSurrogate", R"({"s":"\udc00"})", "Texto JSON inválido"},
         Refusal{"UnclosedText", R"({"s":"abc)", "Texto JSON inválido"},
-        Refusal{"UnclosedArray", R"([{"i4":1},)", "no fin del texto"}),
+        Refusal{"UnclosedArray", R"([{"i4":1},)", "Texto JSON inválido"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // Other writers escape differently and space their text.

@@ -193,7 +193,7 @@ TEST(DataPacket, NamesXmlCannotHoldTravelInFieldname)
 
 // --- reading ------------------------------------------------------------------
 
-TEST(DataPacket, ExamplePacketOfTheNotesLoads)
+TEST(DataPacket, IndentedMultiLinePacketLoads)
 {
     const std::string xml = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
 <DATAPACKET Version="2.0">
@@ -417,6 +417,14 @@ TEST_P(Refusals, RaiseAndLeaveTheDataSetEmptyAndClosed)
 
 const std::string kIntField = R"(<FIELD attrname="A" fieldtype="i2"/>)";
 const std::string kStrField = R"(<FIELD attrname="S" fieldtype="string" WIDTH="3"/>)";
+std::string manyFields(int count)
+{
+    std::string fields;
+    for (int i = 0; i < count; ++i)
+        fields += "<FIELD attrname=\"F" + std::to_string(i) + "\" fieldtype=\"i4\"/>";
+    return fields;
+}
+
 const std::string kGood = packet(kIntField + kStrField, R"(<ROW A="1" S="abc"/><ROW A="2"/>)");
 
 INSTANTIATE_TEST_SUITE_P(
@@ -471,6 +479,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TextInsideRowData", packet(kIntField, "hola"), "texto inesperado"},
         RefusalCase{"MarkupInsideValue", packet(kStrField, R"(<ROW S="a<b"/>)"), "'<' dentro del valor de 'S'"},
         RefusalCase{"UnquotedValue", packet(kIntField, R"(<ROW A=1/>)"), "se esperaban comillas"},
+        RefusalCase{"TooManyFields", packet(manyFields(4097), ""), "el paquete tiene más de 4096 campos"},
         RefusalCase{"BadPrimaryKey", packet(kIntField, "", R"(<PARAMS PRIMARY_KEY="2"/>)"),
                     "PRIMARY_KEY '2' nombra un campo que no existe"}),
     [](const testing::TestParamInfo<RefusalCase>& row) { return std::string(row.param.name); });

@@ -325,7 +325,7 @@ TEST_F(HttpRpc, MalformedRequestsAreBadRequestsWithJsonErrors)
         long status;
         const char* messagePart;
     } cases[] = {
-        {"NotJson", "/rpc/ProgramLogin", "{\"args\":[", 400, "Petición inválida: JSON inválido"},
+        {"NotJson", "/rpc/ProgramLogin", "{\"args\":[", 400, "Petición inválida: Texto JSON inválido"},
         {"WrongShape", "/rpc/ProgramLogin", "{\"argumentos\":[]}", 400, "falta la lista \\\"args\\\""},
         {"UntaggedValue", "/rpc/ProgramLogin", "{\"args\":[1,2,3]}", 400, "se esperaba un objeto"},
         {"NoSession", "/rpc/Eco", "{\"args\":[{\"i4\":1}]}", 401, "Sesión inválida o vencida"},
