@@ -2,6 +2,8 @@
 
 #include "platform/Exception.h"
 #include "platform/FilterExpression.h"
+#include "platform/FormatSettings.h"
+#include "platform/NumberFormat.h"
 #include "platform/TClientDataSet.h"
 
 #include <gtest/gtest.h>
@@ -195,19 +197,21 @@ TEST_F(FilterSemantics, BadFilterLeavesThePreviousOneInPlace)
     EXPECT_THROW(ds.SetFilter("VALOR = 'diez'"), EDatabaseError);
 }
 
-// The index path must give exactly what a scan gives, in the same order.
+// The index path must give exactly what a scan gives, in the same order, on
+// enough rows for the index's fence to take part.
 TEST(FilterIndex, IndexServedFilterMatchesAScan)
 {
     TClientDataSet indexed, scanned;  // scanned filters by handler only: nothing for an index
-    for (TClientDataSet* ds : {&indexed, &scanned})
+    for (TClientDataSet* ds : {&indexed, &scanned}) {
         fixtures::DefineDetail(*ds);
+        ds->CreateDataSet();
+    }
     std::mt19937 random(20240613);
     const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     const char* contracts[] = {"0001", "0002", "ABCDEFGHIJKL", "ABCDEFGHIJK", "0001 "};
-    for (TClientDataSet* ds : {&indexed, &scanned})
-        ds->CreateDataSet();
-    for (int i = 0; i < 3000; ++i) {
-        const double empl = 1000 + pick(40);
+    const double employees[] = {-5, 0, 1.1, 1001, 1002, 99999999, 1e15};
+    for (int i = 0; i < 9000; ++i) {
+        const double empl = pick(4) ? 1000 + pick(300) : employees[pick(7)];
         const std::string cont = contracts[pick(5)];
         const std::string tip = pick(2) ? "I" : "E";
         for (TClientDataSet* ds : {&indexed, &scanned})
@@ -217,14 +221,28 @@ TEST(FilterIndex, IndexServedFilterMatchesAScan)
     scanned.SetIndexName("cdsDetProtoIndex2");
     indexed.SetFiltered(true);
     scanned.SetFiltered(true);
-    for (int round = 0; round < 200; ++round) {
-        const double empl = 1000 + pick(42);
+    for (int round = 0; round < 300; ++round) {
+        const double empl = pick(4) ? 1000 + pick(310) : employees[pick(7)];
+        const std::string emplText = FloatToStr(empl, [] {
+            FormatSettings point;
+            point.decimalSeparator = '.';
+            return point;
+        }());
         const std::string cont = contracts[pick(5)];
-        SCOPED_TRACE(std::to_string(empl) + " '" + cont + "'");
-        indexed.SetFilter("((COD_EMPL = " + std::to_string(static_cast<int>(empl)) + ") AND (NRO_CONT = '" + cont +
-                          "'))");
+        const std::string tip = pick(2) ? "I" : "E";
+        const int shape = round % 3;
+        // By contract (second index), by type and employee (first index,
+        // descending head), by type alone (a long run of equal keys).
+        const std::string filters[] = {"((COD_EMPL = " + emplText + ") AND (NRO_CONT = '" + cont + "'))",
+                                       "TIP_CONC = '" + tip + "' AND COD_EMPL = " + emplText,
+                                       "TIP_CONC = '" + tip + "'"};
+        SCOPED_TRACE(filters[shape]);
+        indexed.SetFilter(filters[shape]);
         scanned.SetOnFilterRecord([&](TClientDataSet& d, bool& accept) {
-            accept = d.FieldByName("COD_EMPL").AsFloat() == empl && d.FieldByName("NRO_CONT").AsString() == cont;
+            const bool sameTip = d.FieldByName("TIP_CONC").AsString() == tip;
+            const bool sameEmpl = d.FieldByName("COD_EMPL").AsFloat() == empl;
+            const bool sameCont = d.FieldByName("NRO_CONT").AsString() == cont;
+            accept = shape == 0 ? sameEmpl && sameCont : shape == 1 ? sameTip && sameEmpl : sameTip;
         });
         ASSERT_EQ(indexed.RecordCount(), scanned.RecordCount());
         EXPECT_EQ(Walk(indexed, "COD_CONC"), Walk(scanned, "COD_CONC"));
