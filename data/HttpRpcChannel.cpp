@@ -20,10 +20,31 @@ void initCurlOnce()
                         std::string("No fue posible iniciar el cliente HTTP: ") + curl_easy_strerror(status));
 }
 
+struct Body {
+    CURL* handle;
+    std::string* text;
+};
+
+// Sized once from the announced length: a reply of megabytes would
+// otherwise be copied at every doubling.
 size_t appendBody(char* data, size_t size, size_t count, void* target)
 {
-    static_cast<std::string*>(target)->append(data, size * count);
+    auto* body = static_cast<Body*>(target);
+    if (body->text->empty() && body->text->capacity() < (std::size_t{64} << 20)) {
+        curl_off_t length = -1;
+        curl_easy_getinfo(body->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length > 0 && length < (curl_off_t{1} << 32))
+            body->text->reserve(static_cast<std::size_t>(length));
+    }
+    body->text->append(data, size * count);
     return size * count;
+}
+
+// The buffers kept between calls stay within a few ordinary replies.
+void releaseIfHuge(std::string& buffer)
+{
+    if (buffer.capacity() > (std::size_t{64} << 20))
+        std::string().swap(buffer);
 }
 
 }  // namespace
@@ -57,6 +78,7 @@ HttpRpcChannel::HttpRpcChannel(ConnectionTarget target) : target_(std::move(targ
     if (!target_.caFile.empty())
         curl_easy_setopt(h, CURLOPT_CAINFO, target_.caFile.c_str());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, appendBody);
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 512L * 1024);
 }
 
 HttpRpcChannel::~HttpRpcChannel() = default;
@@ -67,11 +89,12 @@ plat::Variant HttpRpcChannel::Call(const std::string& method, std::vector<plat::
     if (!RpcWire::IsMethodName(method))
         throw ERpcError(RpcStatus::NotFound, "Método remoto desconocido: " + method);
     const std::string body = RpcWire::EncodeRequest(args);  // refuses what cannot travel before sending
-    std::string reply;
-    const int status = post(baseUrl_ + "/rpc/" + method, body, reply);
+    const int status = post(baseUrl_ + "/rpc/" + method, body);
     if (status != 200)
-        RpcWire::DecodeFault(status, reply).Raise();
-    RpcWire::Reply answer = RpcWire::DecodeReply(reply);
+        RpcWire::DecodeFault(status, reply_).Raise();
+    RpcWire::Reply answer = RpcWire::DecodeReply(reply_, &scratch_);
+    releaseIfHuge(reply_);
+    releaseIfHuge(scratch_);
     if (answer.args.size() != args.size())
         throw ERpcError(RpcStatus::NoAnswer, "Respuesta inválida del servidor de aplicaciones: " +
                                                  std::to_string(answer.args.size()) + " argumentos para " + method +
@@ -81,8 +104,9 @@ plat::Variant HttpRpcChannel::Call(const std::string& method, std::vector<plat::
     return std::move(answer.result);
 }
 
-int HttpRpcChannel::post(const std::string& url, const std::string& body, std::string& reply)
+int HttpRpcChannel::post(const std::string& url, const std::string& body)
 {
+    reply_.clear();
     CURL* h = curl_->handle;
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
     headers = curl_slist_append(headers, "Accept: application/json");
@@ -92,7 +116,8 @@ int HttpRpcChannel::post(const std::string& url, const std::string& body, std::s
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &reply);
+    Body sink{h, &reply_};
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
     curl_->error[0] = '\0';
     const CURLcode code = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);

@@ -36,13 +36,17 @@ public:
 private:
     struct Curl;
 
-    // The reply's body and HTTP status; raises ERpcError(NoAnswer) when no answer came.
-    int post(const std::string& url, const std::string& body, std::string& reply);
+    // The HTTP status, the body in reply_; raises ERpcError(NoAnswer) when no answer came.
+    int post(const std::string& url, const std::string& body);
 
     ConnectionTarget target_;
     std::string baseUrl_;
     std::unique_ptr<Curl> curl_;
     std::mutex mutex_;
+    // Kept between calls: replies of megabytes would otherwise cost fresh
+    // memory from the system on every call.
+    std::string reply_;
+    std::string scratch_;
 };
 
 }  // namespace data

@@ -102,9 +102,8 @@ const char* JsonReader::NextKind()
     }
 }
 
-// A string without escapes is copied from the text at once. One with
-// escapes is unescaped run by run into the scratch text, sized once for
-// the rest of the input: an escape never writes more bytes than it reads.
+// A string without escapes is copied from the text at once; one with
+// escapes is unescaped run by run into the scratch text first.
 std::string JsonReader::ReadString()
 {
     Expect('"');
@@ -122,15 +121,15 @@ std::string JsonReader::ReadString()
                 return std::string(text_.substr(begin, pos_ - 1 - begin));
             }
             if (w == nullptr) {
-                if (scratch_.size() < text_.size() - begin)
-                    scratch_.resize(text_.size() - begin);
-                w = scratch_.data();
+                if (scratch_->size() < text_.size() - begin)
+                    scratch_->resize(text_.size() - begin);
+                w = scratch_->data();
             }
             std::memcpy(w, text_.data() + run, pos_ - run);
             w += pos_ - run;
             if (c == '"') {
                 ++pos_;
-                return std::string(scratch_.data(), static_cast<std::size_t>(w - scratch_.data()));
+                return std::string(scratch_->data(), static_cast<std::size_t>(w - scratch_->data()));
             }
             w = unescape(w);
             run = pos_;

@@ -26,7 +26,15 @@ public:
         std::string_view text;
     };
 
-    explicit JsonReader(std::string_view text) : text_(text) {}
+    // `scratch` (optional, kept by the caller between texts) holds the
+    // unescaped text of a string while it is read, so that a caller reading
+    // many large texts does not allocate it afresh each time.
+    explicit JsonReader(std::string_view text, std::string* scratch = nullptr)
+        : text_(text), scratch_(scratch != nullptr ? scratch : &ownScratch_)
+    {
+    }
+    JsonReader(const JsonReader&) = delete;
+    JsonReader& operator=(const JsonReader&) = delete;
 
     // The next significant character, '\0' at the end of the text.
     char Peek();
@@ -60,7 +68,10 @@ private:
 
     std::string_view text_;
     std::size_t pos_ = 0;
-    std::string scratch_;  // unescaped text of the string being read
+    // Sized for the rest of the input on the first escape: an escape never
+    // writes more bytes than it reads.
+    std::string* scratch_;
+    std::string ownScratch_;
 };
 
 }  // namespace data

@@ -20,10 +20,10 @@ constexpr const char* kReply = "Respuesta inválida del servidor de aplicaciones
 // reads its value or returns false to have it skipped. Any conversion
 // error becomes ERpcError(status) with `what` in front.
 void readMessage(std::string_view body, int status, const char* what,
-                 const std::function<bool(const std::string&, JsonReader&)>& onKey)
+                 const std::function<bool(const std::string&, JsonReader&)>& onKey, std::string* scratch = nullptr)
 {
     try {
-        JsonReader r(body);
+        JsonReader r(body, scratch);
         if (r.Peek() != '{')
             throw plat::EConvertError("se esperaba un objeto JSON, no " + std::string(r.NextKind()));
         r.Expect('{');
@@ -98,7 +98,15 @@ std::vector<Variant> RpcWire::DecodeRequest(std::string_view body)
 
 std::string RpcWire::EncodeReply(const Variant& result, const std::vector<Variant>& args, const std::string& token)
 {
-    std::string out = "{\"result\":";
+    std::string out;
+    EncodeReply(out, result, args, token);
+    return out;
+}
+
+void RpcWire::EncodeReply(std::string& out, const Variant& result, const std::vector<Variant>& args,
+                          const std::string& token)
+{
+    out = "{\"result\":";
     VariantJson::Append(out, result);
     out += ',';
     appendArgs(out, args);
@@ -107,10 +115,9 @@ std::string RpcWire::EncodeReply(const Variant& result, const std::vector<Varian
         VariantJson::AppendString(out, token);
     }
     out += '}';
-    return out;
 }
 
-RpcWire::Reply RpcWire::DecodeReply(std::string_view body)
+RpcWire::Reply RpcWire::DecodeReply(std::string_view body, std::string* scratch)
 {
     Reply reply;
     bool hasArgs = false, hasResult = false;
@@ -129,7 +136,7 @@ RpcWire::Reply RpcWire::DecodeReply(std::string_view body)
             return true;
         }
         return false;
-    });
+    }, scratch);
     if (!hasArgs)
         throw ERpcError(RpcStatus::NoAnswer, std::string(kReply) + ": falta la lista \"args\"");
     if (!hasResult)

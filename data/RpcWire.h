@@ -40,7 +40,11 @@ public:
 
     static std::string EncodeReply(const plat::Variant& result, const std::vector<plat::Variant>& args,
                                    const std::string& token);
-    static Reply DecodeReply(std::string_view body);
+    // The same into `out` (emptied first), for a writer that reuses its buffer.
+    static void EncodeReply(std::string& out, const plat::Variant& result, const std::vector<plat::Variant>& args,
+                            const std::string& token);
+    // `scratch` as for JsonReader.
+    static Reply DecodeReply(std::string_view body, std::string* scratch = nullptr);
 
     static std::string EncodeFault(const RpcFault& fault);
     // Any body, even one that is not JSON, gives a fault with a message.

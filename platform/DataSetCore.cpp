@@ -82,21 +82,6 @@ std::size_t DataSetCore::PositionOf(RowId row)
     return it != view.end() ? static_cast<std::size_t>(it - view.begin()) : kNoPos;
 }
 
-bool DataSetCore::InViewOrderBefore(RowId a, RowId b)
-{
-    if (current != nullptr)
-        return current->Less(a, b);
-    if (naturalInIdOrder_)
-        return a < b;
-    for (RowId r : natural) {  // rare: rows were inserted in the middle
-        if (r == a)
-            return true;
-        if (r == b)
-            return false;
-    }
-    return false;
-}
-
 // --- filter --------------------------------------------------------------
 
 void DataSetCore::SetFilter(FilterExpression expression, std::function<bool(RowId)> extra)

@@ -64,7 +64,6 @@ public:
     void EnsureBuilt(DataSetIndex& index);
     // Position of a row in View(), kNoPos when it is not visible.
     std::size_t PositionOf(RowId row);
-    bool InViewOrderBefore(RowId a, RowId b);
 
     // --- filter ---
     // expression: bound; extra: the dataset's own test (may be empty).
@@ -109,7 +108,7 @@ private:
     int chooseIndex(const std::vector<Key>& keys, DataSetIndex*& best);
     std::vector<Variant> values(const uint64_t* row) const;
 
-    bool naturalInIdOrder_ = true;  // lets a few rows be put in insertion order by id alone
+    bool naturalInIdOrder_ = true;  // insertion order is row id order: candidates sort by id
     FilterExpression filter_;
     std::function<bool(RowId)> extra_;
     bool filterActive_ = false;

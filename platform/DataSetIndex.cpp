@@ -95,13 +95,6 @@ const std::vector<RowId>& DataSetIndex::Rows()
     return sorted_;
 }
 
-std::size_t DataSetIndex::Find(RowId row)
-{
-    const std::vector<RowId>& r = Rows();
-    const auto it = std::lower_bound(r.begin(), r.end(), row, [this](RowId a, RowId b) { return Less(a, b); });
-    return it != r.end() && *it == row ? static_cast<std::size_t>(it - r.begin()) : std::size_t(-1);
-}
-
 // Sorting millions of rows by comparing them in place would wander all over
 // memory; sorting compact key prefixes first leaves few ties to look up.
 void DataSetIndex::sortRows(std::vector<RowId>& rows) const

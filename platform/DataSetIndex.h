@@ -43,8 +43,6 @@ public:
     bool Less(RowId a, RowId b) const;
     // Puts rows in this index's order.
     void Sort(std::vector<RowId>& rows) const { sortRows(rows); }
-    // Position of `row` in Rows(), or npos.
-    std::size_t Find(RowId row);
 
     // [first, last) of Rows() whose key on the first parts.size() columns
     // compares equal under probe(rowId) (negative: row key before the

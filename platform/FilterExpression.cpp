@@ -354,7 +354,7 @@ void FilterExpression::Bind(const RowStore& store, const Resolver& resolve, bool
             resolveOperand(n.right);
         }
         if (n.kind == Node::Kind::Compare)
-            bindCompare(n, store, resolve, partialCompare);
+            bindCompare(n, store, partialCompare);
         else if ((n.kind == Node::Kind::IsNull || n.kind == Node::Kind::IsNotNull) &&
                  n.left.kind != Operand::Kind::Field) {
             const bool isNull = n.left.kind == Operand::Kind::Null;
@@ -424,7 +424,7 @@ int compareLiterals(const Operand& a, const Operand& b)
 
 }  // namespace
 
-void FilterExpression::bindCompare(Node& n, const RowStore& store, const Resolver&, bool partialCompare)
+void FilterExpression::bindCompare(Node& n, const RowStore& store, bool partialCompare)
 {
     const bool leftField = n.left.kind == Operand::Kind::Field;
     const bool rightField = n.right.kind == Operand::Kind::Field;

@@ -67,7 +67,7 @@ public:
 
 private:
     friend class FilterParser;
-    void bindCompare(Node& n, const RowStore& store, const Resolver& resolve, bool partialCompare);
+    void bindCompare(Node& n, const RowStore& store, bool partialCompare);
     bool eval(const RowStore& store, const uint64_t* row, int node) const;
     bool compare(const RowStore& store, const uint64_t* row, const Node& n) const;
     void collectEqualities(int node);

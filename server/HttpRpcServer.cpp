@@ -11,6 +11,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -60,6 +61,10 @@ struct HttpRpcServer::Impl {
     std::unique_ptr<httplib::Server> http;
     std::thread loop;
     int port = 0;
+    // Calls between their start and the end of their reply: Stop waits for
+    // them, since httplib cuts replies still being written when it stops.
+    std::atomic<int> inFlight{0};
+    std::atomic<bool> stopping{false};
 
     void log(const std::string& line) const
     {
@@ -75,8 +80,15 @@ struct HttpRpcServer::Impl {
                 "La petición excede el tamaño máximo de " + std::to_string(options.maxBodyBytes) + " bytes"};
     }
 
-    void handle(const httplib::Request& req, httplib::Response& res) const
+    void handle(const httplib::Request& req, httplib::Response& res)
     {
+        ++inFlight;
+        if (stopping) {
+            --inFlight;
+            setFault(res, {503, "ERpcError", "El servidor de aplicaciones se está deteniendo"});
+            return;
+        }
+        bool replying = false;  // the reply's end counts the call out
         const auto start = std::chrono::steady_clock::now();
         const std::string method = req.matches[1];
         RpcCallContext context;
@@ -86,15 +98,37 @@ struct HttpRpcServer::Impl {
             std::vector<plat::Variant> args = RpcWire::DecodeRequest(req.body);
             const plat::Variant result = dispatcher->Dispatch(method, args, context);
             res.status = 200;
-            setJson(res, RpcWire::EncodeReply(result, args, context.issuedToken));
+            sendReply(res, result, args, context.issuedToken);
+            replying = true;
         } catch (...) {
             setFault(res, RpcFault::FromCurrentException());
         }
+        if (!replying)
+            --inFlight;
         if (options.verbose) {
             const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
             log("RPC " + method + " " + std::to_string(res.status) + " " + std::to_string(ms.count()) + " ms " +
                 context.peer);
         }
+    }
+
+    // The reply is written into a buffer that the thread keeps: replies of
+    // megabytes would otherwise take fresh memory from the system (and give
+    // it back) on every call. httplib sends it before the thread takes its
+    // next request; the end of the reply counts the call out.
+    void sendReply(httplib::Response& res, const plat::Variant& result, const std::vector<plat::Variant>& args,
+                   const std::string& token)
+    {
+        thread_local std::string buffer;
+        if (buffer.capacity() > (std::size_t{64} << 20))
+            std::string().swap(buffer);
+        RpcWire::EncodeReply(buffer, result, args, token);
+        res.set_content_provider(
+            buffer.size(), kJson,
+            [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                return sink.write(buffer.data() + offset, length);
+            },
+            [this](bool) { --inFlight; });
     }
 
     // Failures that httplib answers itself (no route, body too large, bad
@@ -192,10 +226,15 @@ void HttpRpcServer::Stop()
 {
     if (!impl_ || !impl_->http)
         return;
+    impl_->stopping = true;
+    const auto deadline = std::chrono::steady_clock::now() + impl_->options.stopGrace;
+    while (impl_->inFlight > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     impl_->http->stop();
     if (impl_->loop.joinable())
         impl_->loop.join();
     impl_->http.reset();
+    impl_->stopping = false;
 }
 
 int HttpRpcServer::Port() const

@@ -3,8 +3,9 @@
 // RpcWire's messages, each call run through the dispatcher on a pool of
 // threads. Statuses: 200 with the reply; 400 malformed request or wrong
 // argument count; 401 refused session; 404 unknown method or path; 413
-// body over the limit; 500 the method failed (its message and kind); every
-// failure with a body {"error": "...", "kind": "..."}.
+// body over the limit; 500 the method failed (its message and kind); 503
+// the server is stopping; every failure with a body {"error": "...",
+// "kind": "..."}.
 //
 // Verbose logging writes one line per call: method, status, duration and
 // peer; never a header, an argument, a password or a token.
@@ -14,6 +15,7 @@
 
 #include "server/RpcDispatcher.h"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -31,6 +33,8 @@ public:
         std::size_t maxBodyBytes = std::size_t{64} << 20;
         unsigned threads = 0;  // 0: from the machine's processors
         bool verbose = false;
+        // How long Stop waits for the calls under way; new ones get 503.
+        std::chrono::milliseconds stopGrace{30'000};
         std::function<void(const std::string&)> log;  // default: standard error
     };
 
@@ -41,7 +45,8 @@ public:
 
     // Binds and serves on background threads; returns the bound port.
     int Listen();
-    // Stops accepting, lets the calls under way finish, joins the threads.
+    // Refuses new calls, waits (up to stopGrace) for those under way to
+    // finish their replies, then stops accepting and joins the threads.
     void Stop();
     int Port() const;
     bool Running() const;

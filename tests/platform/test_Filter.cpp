@@ -177,6 +177,11 @@ TEST_F(FilterSemantics, OptionsAndHandler)
     EXPECT_EQ(Walk(ds, "ID"), "1,5");
     ds.SetFilter("");
     EXPECT_EQ(Walk(ds, "ID"), "1,3,5");
+    int wanted = 2;  // the handler's condition changes: Refresh applies it
+    ds.SetOnFilterRecord([&wanted](TClientDataSet& d, bool& accept) { accept = d.FieldByName("ID").AsInteger() == wanted; });
+    wanted = 4;
+    ds.Refresh();
+    EXPECT_EQ(Walk(ds, "ID"), "4");
     ds.SetFiltered(false);
     EXPECT_EQ(ds.RecordCount(), 5);
 }
