@@ -133,7 +133,7 @@ std::vector<int> defaultOrder(const TClientDataSet& ds, const std::vector<Column
 {
     std::string fields = ds.IndexFieldNames();
     if (fields.empty() && !ds.IndexName().empty()) {
-        const TIndexDef* index = const_cast<TClientDataSet&>(ds).IndexDefs().Find(ds.IndexName());
+        const TIndexDef* index = ds.IndexDefs().Find(ds.IndexName());
         if (index == nullptr || index->Options.Contains(ixDescending) || !index->DescFields.empty())
             return {};
         fields = index->Fields;

@@ -109,6 +109,15 @@ bool SameText(std::string_view a, std::string_view b)
 
 bool AnsiSameText(std::string_view a, std::string_view b)
 {
+    // Field and parameter lookups call this in loops: stay allocation-free
+    // while both texts are ASCII.
+    bool ascii = true;
+    for (std::size_t i = 0; i < a.size() && ascii; ++i)
+        ascii = static_cast<unsigned char>(a[i]) < 0x80;
+    for (std::size_t i = 0; i < b.size() && ascii; ++i)
+        ascii = static_cast<unsigned char>(b[i]) < 0x80;
+    if (ascii)
+        return a.size() == b.size() && SameText(a, b);
     return AnsiUpperCase(a) == AnsiUpperCase(b);
 }
 

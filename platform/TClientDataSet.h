@@ -77,6 +77,7 @@ public:
     TField& DataFields(int i) const;                   // i = index among data fields
     TFieldDefs& FieldDefs() { return fieldDefs_; }
     TIndexDefs& IndexDefs() { return indexDefs_; }
+    const TIndexDefs& IndexDefs() const { return indexDefs_; }
 
     // --- Opening and closing ---------------------------------------------
     // Creates an empty, open dataset from the persistent fields (FieldDefs
