@@ -419,18 +419,44 @@ TEST(HttpRpcTimeout, ServerThatNeverAnswersFailsWithinTheCallLimit)
 TEST_F(HttpRpc, StopLetsTheCallUnderWayFinish)
 {
     start();
-    data::HttpRpcChannel channel(loopback(port));
-    login(channel);
     Variant answer;
+    std::string failure;
     std::thread caller([&] {
-        std::vector<Variant> args{int32_t{300}};
-        answer = channel.Call("Lento", args);
+        data::HttpRpcChannel channel(loopback(port));
+        try {
+            login(channel);
+            std::vector<Variant> args{int32_t{300}};
+            answer = channel.Call("Lento", args);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     server->Stop();
     caller.join();
+    EXPECT_EQ(failure, "");
     EXPECT_TRUE(answer.Identical(Variant(true)));
     EXPECT_FALSE(server->Running());
+}
+
+TEST_F(HttpRpc, CallsArrivingWhileStoppingAreRefused)
+{
+    start();
+    std::thread slow([&] {
+        data::HttpRpcChannel channel(loopback(port));
+        login(channel);
+        std::vector<Variant> args{int32_t{300}};
+        channel.Call("Lento", args);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::thread stopper([&] { server->Stop(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    {
+        data::HttpRpcChannel late(loopback(port));
+        expectRpcError(503, "El servidor de aplicaciones se está deteniendo", [&] { login(late); });
+    }
+    slow.join();
+    stopper.join();
 }
 
 TEST_F(HttpRpc, WorkerThreadsEachWithItsChannel)
