@@ -72,7 +72,8 @@ struct TEntradaNivEndeud {
     std::span<const TConceptoProto> Conceptos;
     plat::TDateTime FecInic = 0;
     plat::TDateTime FecFina = 0;
-    // Asked once, only when the parameter type calls for a calculation.
+    // Both callbacks must be set. The base is asked for once, and only when
+    // the parameter's type calls for a calculation.
     std::function<TBaseCalculo()> PedirBase;
     // True when the concept is one of the company's statutory concepts
     // (the concept-parameter query returns a row for it).

@@ -32,14 +32,20 @@ enum TMarcaCampo : uint8_t {
 };
 using TMarcasCampo = plat::EnumSet<TMarcaCampo>;
 
-// One row of a layout table.
+// One row of a layout table; the trailing columns may be left out.
 struct TCampoDef {
+    constexpr TCampoDef(std::string_view nombre, plat::TFieldType tipo, int tamano = 0,
+                        std::string_view etiqueta = {}, TMarcasCampo marcas = {}, std::string_view formato = {})
+        : Nombre(nombre), Tipo(tipo), Tamano(tamano), Etiqueta(etiqueta), Marcas(marcas), Formato(formato)
+    {
+    }
+
     std::string_view Nombre;
-    plat::TFieldType Tipo = plat::ftUnknown;
-    int Tamano = 0;               // characters, strings only
-    std::string_view Etiqueta;    // empty: the field name shows
+    plat::TFieldType Tipo;
+    int Tamano;                // characters, strings only
+    std::string_view Etiqueta;  // empty: the field name shows
     TMarcasCampo Marcas;
-    std::string_view Formato;     // display format, empty for none
+    std::string_view Formato;   // display format, empty for none
 };
 
 void DefinirCampos(plat::TClientDataSet& ds, std::span<const TCampoDef> campos);

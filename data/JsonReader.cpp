@@ -3,7 +3,10 @@
 #include "platform/Exception.h"
 #include "platform/Utf8.h"
 
-#include <bit>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -28,30 +31,46 @@ int hexDigit(char h)
     return -1;
 }
 
-}  // namespace
-
-std::size_t JsonReader::NextSpecial(std::string_view text, std::size_t from)
+bool isSpecial(unsigned char c)
 {
-    const auto special = [](unsigned char c) { return c == '"' || c == '\\' || c < 0x20 || c >= 0x80; };
-    std::size_t i = from;
-    if constexpr (std::endian::native == std::endian::little) {
-        constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-        const auto zeroBytes = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
-        for (; i + 8 <= text.size(); i += 8) {
-            uint64_t w;
-            std::memcpy(&w, text.data() + i, sizeof w);
-            // Borrows may mark bytes after the first special one, never
-            // before it: the lowest mark is exact.
-            const uint64_t marks = (w & kHigh) | ((w - kOnes * 0x20) & ~w & kHigh) | zeroBytes(w ^ (kOnes * '"')) |
-                                   zeroBytes(w ^ (kOnes * '\\'));
-            if (marks != 0)
-                return i + static_cast<std::size_t>(std::countr_zero(marks) >> 3);
-        }
-    }
-    while (i < text.size() && !special(static_cast<unsigned char>(text[i])))
-        ++i;
-    return i;
+    return c == '"' || c == '\\' || c < 0x20 || c >= 0x80;
 }
+
+#if defined(__SSE2__)
+// Bit i set when p[i] is special (see nextSpecial), for the sixteen bytes
+// at p. As signed bytes those from 0x80 up are negative: one comparison
+// finds them with the control characters.
+unsigned specialBits16(const char* p)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i marks =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                     _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+    return static_cast<unsigned>(_mm_movemask_epi8(marks));
+}
+
+void copy16(char* w, const char* p)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+#endif
+
+// Position of the first byte at or after `from` that is a quote, a
+// backslash, a control character or part of a multi-byte character
+// (text.size() when there is none): the bytes before it are plain.
+std::size_t nextSpecial(std::string_view text, std::size_t from)
+{
+#if defined(__SSE2__)
+    for (; from + 16 <= text.size(); from += 16)
+        if (const unsigned bits = specialBits16(text.data() + from); bits != 0)
+            return from + static_cast<std::size_t>(__builtin_ctz(bits));
+#endif
+    while (from < text.size() && !isSpecial(static_cast<unsigned char>(text[from])))
+        ++from;
+    return from;
+}
+
+}  // namespace
 
 void JsonReader::Fail() const
 {
@@ -103,45 +122,82 @@ const char* JsonReader::NextKind()
 }
 
 // A string without escapes is copied from the text at once; one with
-// escapes is unescaped run by run into the scratch text first.
+// escapes is unescaped into the scratch text first, which an escape never
+// outgrows (it writes fewer bytes than it reads). Runs between special
+// bytes are copied sixteen bytes at a time where the processor allows.
 std::string JsonReader::ReadString()
 {
     Expect('"');
     const std::size_t begin = pos_;
-    char* w = nullptr;
-    std::size_t run = pos_;  // start of the bytes not yet copied to the scratch text
     while (true) {
-        pos_ = NextSpecial(text_, pos_);
+        pos_ = nextSpecial(text_, pos_);
         if (pos_ >= text_.size())
             Fail();
         const auto c = static_cast<unsigned char>(text_[pos_]);
-        if (c == '"' || c == '\\') {
-            if (w == nullptr && c == '"') {
-                ++pos_;
-                return std::string(text_.substr(begin, pos_ - 1 - begin));
-            }
-            if (w == nullptr) {
-                if (scratch_->size() < text_.size() - begin)
-                    scratch_->resize(text_.size() - begin);
-                w = scratch_->data();
-            }
-            std::memcpy(w, text_.data() + run, pos_ - run);
-            w += pos_ - run;
-            if (c == '"') {
-                ++pos_;
-                return std::string(scratch_->data(), static_cast<std::size_t>(w - scratch_->data()));
-            }
+        if (c == '"') {
+            ++pos_;
+            return std::string(text_.substr(begin, pos_ - 1 - begin));
+        }
+        if (c == '\\')
+            break;
+        checkSpecial();
+    }
+
+    if (scratch_->size() < text_.size() - begin + 16)
+        scratch_->resize(text_.size() - begin + 16);
+    char* const start = scratch_->data();
+    std::memcpy(start, text_.data() + begin, pos_ - begin);
+    char* w = start + (pos_ - begin);
+    while (true) {
+        const auto c = static_cast<unsigned char>(text_[pos_]);
+        if (c == '"') {
+            ++pos_;
+            return std::string(start, static_cast<std::size_t>(w - start));
+        }
+        if (c == '\\') {
             w = unescape(w);
-            run = pos_;
-        } else if (c < 0x20) {
-            Fail();
         } else {
-            std::size_t next = pos_;
-            if (plat::utf8::Decode(text_, next) == plat::utf8::kInvalid)
-                Fail();
-            pos_ = next;
+            const std::size_t from = pos_;
+            checkSpecial();
+            std::memcpy(w, text_.data() + from, pos_ - from);
+            w += pos_ - from;
+        }
+        w = copyRun(w);
+    }
+}
+
+// Past the special byte at pos_ that is neither a quote nor a backslash:
+// a control character fails, a multi-byte character must be well formed.
+void JsonReader::checkSpecial()
+{
+    if (static_cast<unsigned char>(text_[pos_]) < 0x20)
+        Fail();
+    std::size_t next = pos_;
+    if (plat::utf8::Decode(text_, next) == plat::utf8::kInvalid)
+        Fail();
+    pos_ = next;
+}
+
+// Copies the bytes up to the next special one to w; fails at the end of the text.
+char* JsonReader::copyRun(char* w)
+{
+#if defined(__SSE2__)
+    for (; pos_ + 16 <= text_.size(); pos_ += 16, w += 16) {
+        copy16(w, text_.data() + pos_);
+        if (const unsigned bits = specialBits16(text_.data() + pos_); bits != 0) {
+            const auto k = static_cast<std::size_t>(__builtin_ctz(bits));
+            pos_ += k;
+            return w + k;
         }
     }
+#endif
+    const std::size_t next = nextSpecial(text_, pos_);
+    if (next >= text_.size())
+        Fail();
+    std::memcpy(w, text_.data() + pos_, next - pos_);
+    w += next - pos_;
+    pos_ = next;
+    return w;
 }
 
 // The escape at pos_ (a backslash), written at w.

@@ -54,15 +54,11 @@ public:
 
     [[noreturn]] void Fail() const;
 
-    // Position of the first byte at or after `from` that is a quote, a
-    // backslash, a control character or part of a multi-byte character
-    // (text.size() when there is none). The bytes before it are copied as
-    // they are, both ways; it finds them eight at a time.
-    static std::size_t NextSpecial(std::string_view text, std::size_t from);
-
 private:
     void skipSpace();
     char* unescape(char* w);
+    void checkSpecial();
+    char* copyRun(char* w);
     char* writeUnicodeEscape(char* w, std::size_t end);
     uint32_t hex4(std::size_t end);
 

@@ -2,6 +2,7 @@
 
 #include "data/ERpcError.h"
 #include "data/JsonReader.h"
+#include "data/JsonWriter.h"
 #include "data/VariantJson.h"
 #include "platform/Exception.h"
 
@@ -112,7 +113,7 @@ void RpcWire::EncodeReply(std::string& out, const Variant& result, const std::ve
     appendArgs(out, args);
     if (!token.empty()) {
         out += ",\"token\":";
-        VariantJson::AppendString(out, token);
+        JsonWriter::AppendString(out, token);
     }
     out += '}';
 }
@@ -147,9 +148,9 @@ RpcWire::Reply RpcWire::DecodeReply(std::string_view body, std::string* scratch)
 std::string RpcWire::EncodeFault(const RpcFault& fault)
 {
     std::string out = "{\"error\":";
-    VariantJson::AppendString(out, RpcFault::WellFormed(fault.message));
+    JsonWriter::AppendString(out, RpcFault::WellFormed(fault.message));
     out += ",\"kind\":";
-    VariantJson::AppendString(out, RpcFault::WellFormed(fault.kind));
+    JsonWriter::AppendString(out, RpcFault::WellFormed(fault.kind));
     out += '}';
     return out;
 }

@@ -1,12 +1,11 @@
 #include "data/VariantJson.h"
 
 #include "data/JsonReader.h"
+#include "data/JsonWriter.h"
 #include "platform/Exception.h"
-#include "platform/Utf8.h"
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -78,53 +77,6 @@ std::string currencyText(plat::Currency c)
     return (negative ? "-" : "") + std::to_string(magnitude / 10000) + "." + fraction;
 }
 
-char* writeEscaped(char* w, unsigned char c)
-{
-    static const char kHex[] = "0123456789abcdef";
-    *w++ = '\\';
-    switch (c) {
-    case '"': *w++ = '"'; break;
-    case '\\': *w++ = '\\'; break;
-    case '\n': *w++ = 'n'; break;
-    case '\r': *w++ = 'r'; break;
-    case '\t': *w++ = 't'; break;
-    case '\b': *w++ = 'b'; break;
-    case '\f': *w++ = 'f'; break;
-    default:
-        *w++ = 'u';
-        *w++ = '0';
-        *w++ = '0';
-        *w++ = kHex[c >> 4];
-        *w++ = kHex[c & 0xF];
-    }
-    return w;
-}
-
-// Index past the UTF-8 sequence at text[i]; raises when it is malformed.
-std::size_t skipUtf8(std::string_view text, std::size_t i)
-{
-    if (plat::utf8::Decode(text, i) == plat::utf8::kInvalid)
-        throw EConvertError("No se puede enviar al servidor un texto que no es UTF-8 válido");
-    return i;
-}
-
-bool asciiWord(const char* p)
-{
-    uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return (w & 0x8080808080808080ULL) == 0;
-}
-
-void checkUtf8(std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        if (i + 8 <= text.size() && asciiWord(text.data() + i))
-            i += 8;
-        else
-            i = static_cast<unsigned char>(text[i]) < 0x80 ? i + 1 : skipUtf8(text, i);
-    }
-}
-
 void append(std::string& out, const Variant& v, int depth);
 
 void appendArray(std::string& out, const Variant& v, int depth)
@@ -162,7 +114,7 @@ void append(std::string& out, const Variant& v, int depth)
     case VarType::Boolean: out += v.AsBoolean() ? "{\"b\":true}" : "{\"b\":false}"; break;
     case VarType::String:
         out += "{\"s\":";
-        VariantJson::AppendString(out, v.AsString());
+        JsonWriter::AppendString(out, v.AsString());
         out += '}';
         break;
     case VarType::Array: appendArray(out, v, depth); break;
@@ -174,7 +126,7 @@ void check(const Variant& v, int depth)
     switch (v.Type()) {
     case VarType::Double: checkFinite(v.AsDouble()); break;
     case VarType::Date: checkFinite(v.AsDateTime()); break;
-    case VarType::String: checkUtf8(v.AsString()); break;
+    case VarType::String: JsonWriter::CheckUtf8(v.AsString()); break;
     case VarType::Array:
         if (depth >= VariantJson::kMaxDepth)
             refuseDepth();
@@ -404,42 +356,6 @@ Variant VariantJson::Decode(const nlohmann::json& value)
 nlohmann::json VariantJson::ToJson(const Variant& value)
 {
     return nlohmann::json::parse(Encode(value));
-}
-
-// Runs without special bytes are copied whole; the text grows by doubling
-// only when escapes outgrow the first guess. A data packet escapes a quote
-// every few bytes: growing the text escape by escape would cost more than
-// the copy itself.
-void VariantJson::AppendString(std::string& out, std::string_view text)
-{
-    std::size_t used = out.size();
-    out.resize(used + text.size() + text.size() / 4 + 16);
-    const auto room = [&](std::size_t n) {
-        if (used + n > out.size())
-            out.resize(std::max(2 * out.size(), used + n));
-        return out.data() + used;
-    };
-    *room(1) = '"';
-    ++used;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t special = JsonReader::NextSpecial(text, i);
-        std::memcpy(room(special - i), text.data() + i, special - i);
-        used += special - i;
-        if (special == text.size())
-            break;
-        const auto c = static_cast<unsigned char>(text[special]);
-        if (c >= 0x80) {
-            // Written as it is, once known to be well formed.
-            i = skipUtf8(text, special);
-            std::memcpy(room(i - special), text.data() + special, i - special);
-            used += i - special;
-        } else {
-            used = static_cast<std::size_t>(writeEscaped(room(6), c) - out.data());
-            i = special + 1;
-        }
-    }
-    *room(1) = '"';
-    out.resize(used + 1);
 }
 
 }  // namespace data

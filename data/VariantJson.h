@@ -47,9 +47,6 @@ public:
     // itself reads and writes text.
     static plat::Variant Decode(const nlohmann::json& value);
     static nlohmann::json ToJson(const plat::Variant& value);
-
-    // JSON string literal, quotes included; raises for text that is not UTF-8.
-    static void AppendString(std::string& out, std::string_view text);
 };
 
 }  // namespace data

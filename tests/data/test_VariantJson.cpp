@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -207,6 +208,16 @@ TEST(VariantJson, ReadsWhatOtherWritersWrite)
     EXPECT_EQ(VariantJson::Parse(R"({"s":"\u00e9\/\ud83d\ude00 \"q\""})").AsString(), "é/\xF0\x9F\x98\x80 \"q\"");
     const Variant spaced = VariantJson::Parse(" [ {\"i4\" : 1} ,\n\t{\"b\":true} ] ");
     EXPECT_TRUE(spaced.Identical(plat::VarArrayOf({int32_t{1}, true})));
+}
+
+TEST(VariantJson, ConvertsToAndFromJsonValues)
+{
+    const Variant v = plat::VarArrayOf({int16_t{3}, "x", Variant::FromDate(45000.5)});
+    const nlohmann::json j = VariantJson::ToJson(v);
+    EXPECT_EQ(j[0]["i2"], 3);
+    EXPECT_EQ(j[2]["dt"], 45000.5);
+    EXPECT_TRUE(VariantJson::Decode(j).Identical(v));
+    EXPECT_THROW(VariantJson::Decode(nlohmann::json{{"i4", "5"}}), plat::EConvertError);
 }
 
 // Writers other than ours may write a whole number without a fraction.
