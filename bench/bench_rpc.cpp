@@ -42,8 +42,9 @@ double bestOf(int runs, const std::function<void()>& work)
 std::string packet(std::size_t rows)
 {
     std::string out = "<?xml version=\"1.0\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
-                      "<FIELD attrname=\"COD_EMPL\" fieldtype=\"r8\"/><FIELD attrname=\"NRO_CONT\" fieldtype=\"string\" "
-                      "WIDTH=\"12\"/><FIELD attrname=\"NOM_EMPL\" fieldtype=\"string\" WIDTH=\"120\"/>"
+                      "<FIELD attrname=\"COD_EMPL\" fieldtype=\"r8\"/>"
+                      "<FIELD attrname=\"NRO_CONT\" fieldtype=\"string\" WIDTH=\"12\"/>"
+                      "<FIELD attrname=\"NOM_EMPL\" fieldtype=\"string\" WIDTH=\"120\"/>"
                       "</FIELDS><PARAMS/></METADATA><ROWDATA>";
     out.reserve(rows * 310);
     char row[400];

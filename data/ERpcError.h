@@ -20,6 +20,7 @@ constexpr int NotFound = 404;
 constexpr int TooLarge = 413;
 constexpr int Failed = 500;
 constexpr int BadGateway = 502;
+constexpr int Unavailable = 503;
 }  // namespace RpcStatus
 
 class ERpcError : public plat::Exception {

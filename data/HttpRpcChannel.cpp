@@ -2,11 +2,8 @@
 
 #include "data/ERpcError.h"
 #include "data/RpcWire.h"
-#include "data/VariantJson.h"
 
 #include <curl/curl.h>
-
-#include <cstring>
 
 namespace data {
 
@@ -26,17 +23,22 @@ struct Body {
 };
 
 // Sized once from the announced length: a reply of megabytes would
-// otherwise be copied at every doubling.
+// otherwise be copied at every doubling. Nothing may be thrown through
+// libcurl: a failure ends the transfer (CURLE_WRITE_ERROR).
 size_t appendBody(char* data, size_t size, size_t count, void* target)
 {
     auto* body = static_cast<Body*>(target);
-    if (body->text->empty() && body->text->capacity() < (std::size_t{64} << 20)) {
-        curl_off_t length = -1;
-        curl_easy_getinfo(body->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        if (length > 0 && length < (curl_off_t{1} << 32))
-            body->text->reserve(static_cast<std::size_t>(length));
+    try {
+        if (body->text->empty() && body->text->capacity() < (std::size_t{64} << 20)) {
+            curl_off_t length = -1;
+            curl_easy_getinfo(body->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length > 0 && length < (curl_off_t{1} << 32))
+                body->text->reserve(static_cast<std::size_t>(length));
+        }
+        body->text->append(data, size * count);
+    } catch (...) {
+        return 0;
     }
-    body->text->append(data, size * count);
     return size * count;
 }
 

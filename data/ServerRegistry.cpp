@@ -1,6 +1,7 @@
 #include "data/ServerRegistry.h"
 
 #include "data/HttpRpcChannel.h"
+#include "data/RelayRpcChannel.h"
 #include "platform/Exception.h"
 #include "platform/StrUtils.h"
 
@@ -13,8 +14,11 @@ namespace data {
 ServerRegistry& ServerRegistry::Default()
 {
     static ServerRegistry registry;
-    static const bool seeded = (registry.Register(kClassicClassId, kClassicProgId),
-                                registry.Register(kNetClassId, kNetProgId), true);
+    static const bool seeded =
+        (registry.Register(kClassicClassId, kClassicProgId),
+         registry.Register(kNetClassId, kNetProgId,
+                           [](const ConnectionTarget& t) { return std::make_unique<RelayRpcChannel>(t, registry); }),
+         true);
     (void)seeded;
     return registry;
 }

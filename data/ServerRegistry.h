@@ -6,9 +6,10 @@
 // server there, whatever the class.
 //
 // Default() is the process-wide table, holding the two servers of the
-// module from the start (without factories): the server layer registers
-// its in-process factories there at start-up, so that this layer needs
-// nothing of the server's. Tests build tables of their own.
+// module from the start: the alternative one with its relay
+// (RelayRpcChannel), the classic one without factory until the server
+// layer registers its in-process factory at start-up, so that this layer
+// needs nothing of the server's. Tests build tables of their own.
 //
 // Class identifiers match whatever their letter case and with or without
 // braces; ProgIDs match ignoring case, as in the system registry. All

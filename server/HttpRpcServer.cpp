@@ -80,15 +80,28 @@ struct HttpRpcServer::Impl {
                 "La petición excede el tamaño máximo de " + std::to_string(options.maxBodyBytes) + " bytes"};
     }
 
+    // Counts a call in; counts it out when it ends without a reply to send
+    // (a reply counts it out when sent).
+    struct InFlight {
+        explicit InFlight(std::atomic<int>& n) : count(n) { ++count; }
+        ~InFlight()
+        {
+            if (!handedOver)
+                --count;
+        }
+        InFlight(const InFlight&) = delete;
+        InFlight& operator=(const InFlight&) = delete;
+        std::atomic<int>& count;
+        bool handedOver = false;
+    };
+
     void handle(const httplib::Request& req, httplib::Response& res)
     {
-        ++inFlight;
+        InFlight call(inFlight);
         if (stopping) {
-            --inFlight;
-            setFault(res, {503, "ERpcError", "El servidor de aplicaciones se está deteniendo"});
+            setFault(res, {RpcStatus::Unavailable, "ERpcError", "El servidor de aplicaciones se está deteniendo"});
             return;
         }
-        bool replying = false;  // the reply's end counts the call out
         const auto start = std::chrono::steady_clock::now();
         const std::string method = req.matches[1];
         RpcCallContext context;
@@ -99,16 +112,16 @@ struct HttpRpcServer::Impl {
             const plat::Variant result = dispatcher->Dispatch(method, args, context);
             res.status = 200;
             sendReply(res, result, args, context.issuedToken);
-            replying = true;
+            call.handedOver = true;
         } catch (...) {
             setFault(res, RpcFault::FromCurrentException());
         }
-        if (!replying)
-            --inFlight;
         if (options.verbose) {
             const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
-            log("RPC " + method + " " + std::to_string(res.status) + " " + std::to_string(ms.count()) + " ms " +
-                context.peer);
+            char line[256];
+            std::snprintf(line, sizeof line, "RPC %s %d %.1f ms %s", method.c_str(), res.status, ms.count(),
+                          context.peer.c_str());
+            log(line);
         }
     }
 
@@ -195,6 +208,12 @@ HttpRpcServer::HttpRpcServer(std::shared_ptr<const RpcDispatcher> dispatcher, Op
     impl_->options = std::move(options);
 }
 
+HttpRpcServer::HttpRpcServer(const RpcDispatcher& dispatcher, Options options)
+    : HttpRpcServer(std::shared_ptr<const RpcDispatcher>(std::shared_ptr<const RpcDispatcher>(), &dispatcher),
+                    std::move(options))
+{
+}
+
 HttpRpcServer::~HttpRpcServer()
 {
     Stop();
@@ -213,10 +232,18 @@ int HttpRpcServer::Listen()
     impl_->port = port;
     httplib::Server* raw = http.get();
     impl_->http = std::move(http);
-    impl_->loop = std::thread([raw] { raw->listen_after_bind(); });
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    impl_->loop = std::thread([raw, ended] {
+        raw->listen_after_bind();
+        *ended = true;
+    });
     // Stop only reaches a loop that has started: wait for it.
-    while (!raw->is_running())
+    while (!raw->is_running() && !*ended)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!raw->is_running()) {
+        Stop();
+        throw plat::EInOutError("No fue posible atender en " + o.host + ":" + std::to_string(port));
+    }
     if (o.verbose)
         impl_->log("Servidor de aplicaciones escuchando en " + o.host + ":" + std::to_string(port));
     return port;

@@ -13,6 +13,7 @@
 // Listen raises plat::EInOutError when the address cannot be bound or the
 // certificate and key do not load. The destructor stops the server.
 
+#include "data/ConnectionTarget.h"
 #include "server/RpcDispatcher.h"
 
 #include <chrono>
@@ -27,7 +28,7 @@ class HttpRpcServer {
 public:
     struct Options {
         std::string host = "127.0.0.1";  // other interfaces only when asked
-        int port = 8211;                 // 0: any free port (see Port())
+        int port = data::ConnectionTarget::kDefaultPort;  // 0: any free port (see Port())
         std::string tlsCertFile;         // PEM; with tlsKeyFile, HTTPS
         std::string tlsKeyFile;
         std::size_t maxBodyBytes = std::size_t{64} << 20;
@@ -39,6 +40,8 @@ public:
     };
 
     HttpRpcServer(std::shared_ptr<const RpcDispatcher> dispatcher, Options options);
+    // Not owning: the dispatcher must outlive the server.
+    HttpRpcServer(const RpcDispatcher& dispatcher, Options options);
     ~HttpRpcServer();
     HttpRpcServer(const HttpRpcServer&) = delete;
     HttpRpcServer& operator=(const HttpRpcServer&) = delete;

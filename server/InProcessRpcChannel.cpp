@@ -27,6 +27,11 @@ InProcessRpcChannel::InProcessRpcChannel(std::shared_ptr<const RpcDispatcher> di
         throw plat::Exception("Canal en proceso sin despachador de métodos remotos");
 }
 
+InProcessRpcChannel::InProcessRpcChannel(const RpcDispatcher& dispatcher)
+    : dispatcher_(std::shared_ptr<const RpcDispatcher>(), &dispatcher)
+{
+}
+
 plat::Variant InProcessRpcChannel::Call(const std::string& method, std::vector<plat::Variant>& args)
 {
     // The HTTP channel refuses these before sending anything.

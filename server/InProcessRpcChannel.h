@@ -7,8 +7,7 @@
 // back as the same exception types and messages; the session token is kept
 // and presented the same way. So a caller cannot tell the two apart.
 //
-// The dispatcher is shared with the server that made it and outlives the
-// channel. One thread at a time per channel, as for every channel.
+// One thread at a time per channel, as for every channel.
 
 #include "data/RpcChannel.h"
 #include "server/RpcDispatcher.h"
@@ -21,6 +20,8 @@ namespace server {
 class InProcessRpcChannel : public data::RpcChannel {
 public:
     explicit InProcessRpcChannel(std::shared_ptr<const RpcDispatcher> dispatcher);
+    // Not owning: the dispatcher must outlive the channel.
+    explicit InProcessRpcChannel(const RpcDispatcher& dispatcher);
 
     plat::Variant Call(const std::string& method, std::vector<plat::Variant>& args) override;
 

@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, RpcWireBadRequest,
                                          BadMessage{"Empty", "", "Texto JSON inválido cerca de la posición 0"},
                                          BadMessage{"NotAnObject", "[1]", "se esperaba un objeto"},
                                          BadMessage{"NoArgs", R"({"argz":[]})", "falta la lista \"args\""},
-                                         BadMessage{"ArgsNotAList", R"({"args":{"i4":1}})", "\"args\" debe ser una lista"},
+                                         BadMessage{"ArgsNotAList", R"({"args":{"i4":1}})",
+                                                    "\"args\" debe ser una lista"},
                                          BadMessage{"BadVariant", R"({"args":[{"i2":99999}]})", "fuera del rango"}),
                          [](const auto& row) { return std::string(row.param.name); });
 

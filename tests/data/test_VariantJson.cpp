@@ -114,7 +114,8 @@ TEST(VariantJson, NestsUpToTheLimitAndNoDeeper)
     EXPECT_TRUE(sameBits(VariantJson::Parse(VariantJson::Encode(deepest)), deepest));
     EXPECT_THROW(VariantJson::Encode(nested(VariantJson::kMaxDepth + 1)), plat::EConvertError);
     EXPECT_THROW(VariantJson::Check(nested(VariantJson::kMaxDepth + 1)), plat::EConvertError);
-    const std::string tooDeep = std::string(VariantJson::kMaxDepth + 1, '[') + std::string(VariantJson::kMaxDepth + 1, ']');
+    const auto levels = static_cast<std::size_t>(VariantJson::kMaxDepth + 1);
+    const std::string tooDeep = std::string(levels, '[') + std::string(levels, ']');
     EXPECT_THROW(VariantJson::Parse(tooDeep), plat::EConvertError);
 }
 

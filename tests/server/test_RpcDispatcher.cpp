@@ -91,8 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"UnknownMethodWithoutSession", "Restar", "", 2, 401, "Sesión inválida o vencida"},
         Refusal{"UnknownMethod", "Restar", "buena", 2, 404, "Método remoto desconocido: Restar"},
         Refusal{"NamesAreCaseSensitive", "sumar", "buena", 2, 404, "Método remoto desconocido: sumar"},
-        Refusal{"TooFewArguments", "Sumar", "buena", 1, 400, "Número de argumentos inválido para Sumar: se esperaban 2"},
-        Refusal{"TooManyArguments", "Sumar", "buena", 3, 400, "Número de argumentos inválido para Sumar: se esperaban 2"},
+        Refusal{"TooFewArguments", "Sumar", "buena", 1, 400,
+                "Número de argumentos inválido para Sumar: se esperaban 2"},
+        Refusal{"TooManyArguments", "Sumar", "buena", 3, 400,
+                "Número de argumentos inválido para Sumar: se esperaban 2"},
         Refusal{"PublicMethodStillCountsArguments", "ProgramLogin", "", 2, 400,
                 "Número de argumentos inválido para ProgramLogin: se esperaban 3"}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -168,13 +168,14 @@ protected:
             c->Forge(forgedToken);
             return c;
         }
-        auto c = std::make_unique<Forging<server::InProcessRpcChannel>>(dispatcher);
+        auto c = std::make_unique<Forging<server::InProcessRpcChannel>>(*dispatcher);
         c->Forge(forgedToken);
         return c;
     }
 
+    // Both held by reference here, shared in the HTTP tests below.
     std::shared_ptr<server::RpcDispatcher> dispatcher = testDispatcher();
-    server::HttpRpcServer server{dispatcher, anyPort()};
+    server::HttpRpcServer server{*dispatcher, anyPort()};
     int port = 0;
 };
 
@@ -239,7 +240,8 @@ TEST_P(RpcChannels, RefusedCallsHaveTheirStatus)
     std::vector<Variant> none;
     expectRpcError(404, "Método remoto desconocido: Restar", [&] { channel->Call("Restar", none); });
     expectRpcError(404, "Método remoto desconocido: ../Eco", [&] { channel->Call("../Eco", none); });
-    expectRpcError(400, "Número de argumentos inválido para Eco: se esperaban 1", [&] { channel->Call("Eco", none); });
+    expectRpcError(400, "Número de argumentos inválido para Eco: se esperaban 1",
+                   [&] { channel->Call("Eco", none); });
 }
 
 TEST_P(RpcChannels, MethodFailureKeepsItsTypeAndTheArguments)
@@ -348,12 +350,13 @@ TEST_F(HttpRpc, OversizedBodyIsRefusedAndTheChannelGoesOn)
     start(options);
     data::HttpRpcChannel channel(loopback(port));
     login(channel);
-    // Just over the limit, and far over it (the client then announces its
-    // body and waits for the answer before sending it).
+    // Just over the limit, and far over it: the refusal must reach the
+    // client while it is still sending.
     for (const std::size_t size : {options.maxBodyBytes, 3 * options.maxBodyBytes}) {
         SCOPED_TRACE(size);
         std::vector<Variant> big{std::string(size, 'x')};
-        expectRpcError(413, "La petición excede el tamaño máximo de 1048576 bytes", [&] { channel.Call("Eco", big); });
+        expectRpcError(413, "La petición excede el tamaño máximo de 1048576 bytes",
+                       [&] { channel.Call("Eco", big); });
         std::vector<Variant> small{"x"};
         EXPECT_EQ(channel.Call("Eco", small).AsString(), "x");
     }

@@ -1,0 +1,22 @@
+#pragma once
+// What an application server instance is configured with. Secrets are
+// never here in the clear: the mailbox key is read from its file when
+// needed.
+
+#include <chrono>
+#include <string>
+
+namespace server {
+
+struct ServerSettings {
+    std::string dbUri;                        // "sqlite:PATH" or "postgresql://..."
+    std::string shortDateFormat = "dd/mm/yyyy";  // answered by the login
+    int workerThreads = 4;                    // answered by the login (element 14)
+    bool trace = false;                       // answered by the login (element 15)
+    std::string serverVersion = "1.0.0";
+    std::chrono::seconds sessionLifetime{8 * 3600};
+    std::chrono::milliseconds statementTimeout{60000};
+    std::string mailboxKeyFile;               // key that encrypts GN_USUAR.PAS_MBOX
+};
+
+}  // namespace server
