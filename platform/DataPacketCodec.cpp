@@ -1,6 +1,7 @@
 #include "platform/DataPacketCodec.h"
 
 #include "platform/Exception.h"
+#include "platform/Utf8.h"
 
 #include <array>
 #include <charconv>
@@ -55,25 +56,6 @@ constexpr std::array<uint8_t, 256> kBase64Index = [] {
     return t;
 }();
 
-void appendUtf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // "&#...;" or "&#x...;" starting at `pos` (the '&'); advances past ';'.
 bool characterReference(std::string_view text, std::size_t& pos, std::string& out)
 {
@@ -100,7 +82,7 @@ bool characterReference(std::string_view text, std::size_t& pos, std::string& ou
     }
     if (i == first || i >= text.size() || (cp >= 0xD800 && cp <= 0xDFFF))
         return false;
-    appendUtf8(out, cp);
+    utf8::Append(out, static_cast<char32_t>(cp));
     pos = i + 1;
     return true;
 }
