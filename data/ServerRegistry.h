@@ -34,9 +34,9 @@ class ServerRegistry {
 public:
     // The classic server and the alternative ("Net") one, a relay that its
     // Set_Appserver points at the real host.
-    static constexpr std::string_view kClassicClassId = "{5C3E8A71-2B94-4D6F-A1E0-7F9B3C2D4E18}";
+    static constexpr std::string_view kClassicClassId = "{F8260AC9-B971-48EC-A8DB-A509B461F20E}";
     static constexpr std::string_view kClassicProgId = "VNmQolba.VNmQolbaDmr";
-    static constexpr std::string_view kNetClassId = "{9E4B7D25-6A13-4C8F-B2D7-1E5A8F0C3B96}";
+    static constexpr std::string_view kNetClassId = "{E08B1990-27C0-4E0C-9BE5-1BF0B65ED5AC}";
     static constexpr std::string_view kNetProgId = "VNmQolbaBD.VNmQolba";
 
     static ServerRegistry& Default();

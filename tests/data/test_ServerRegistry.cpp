@@ -68,10 +68,10 @@ TEST(ConnectionTarget, BlankComputerNameIsInProcess)
 
 TEST(ServerRegistry, CanonicalClassIdIgnoresCaseAndBraces)
 {
-    EXPECT_EQ(ServerRegistry::CanonicalClassId("5c3e8a71-2b94-4d6f-a1e0-7f9b3c2d4e18"),
-              "{5C3E8A71-2B94-4D6F-A1E0-7F9B3C2D4E18}");
-    EXPECT_EQ(ServerRegistry::CanonicalClassId(" {5c3e8a71-2b94-4d6f-a1e0-7f9b3c2d4e18} "),
-              "{5C3E8A71-2B94-4D6F-A1E0-7F9B3C2D4E18}");
+    EXPECT_EQ(ServerRegistry::CanonicalClassId("f8260ac9-b971-48ec-a8db-a509b461f20e"),
+              "{F8260AC9-B971-48EC-A8DB-A509B461F20E}");
+    EXPECT_EQ(ServerRegistry::CanonicalClassId(" {f8260ac9-b971-48ec-a8db-a509b461f20e} "),
+              "{F8260AC9-B971-48EC-A8DB-A509B461F20E}");
     for (const char* bad : {"", "VNmQolba.VNmQolbaDmr", "{5C3E8A71-2B94-4D6F-A1E0-7F9B3C2D4E1}",
                             "{5C3E8A71+2B94-4D6F-A1E0-7F9B3C2D4E18}", "{5C3E8A71-2B94-4D6F-A1E0-7F9B3C2D4E1G}"}) {
         SCOPED_TRACE(bad);
@@ -83,7 +83,7 @@ TEST(ServerRegistry, DefaultKnowsBothServersBothWays)
 {
     const ServerRegistry& r = ServerRegistry::Default();
     EXPECT_EQ(r.ProgIdOf(ServerRegistry::kClassicClassId), ServerRegistry::kClassicProgId);
-    EXPECT_EQ(r.ProgIdOf("9e4b7d25-6a13-4c8f-b2d7-1e5a8f0c3b96"), ServerRegistry::kNetProgId);
+    EXPECT_EQ(r.ProgIdOf("e08b1990-27c0-4e0c-9be5-1bf0b65ed5ac"), ServerRegistry::kNetProgId);
     EXPECT_EQ(r.ClassIdOf("vnmqolba.vnmqolbadmr"), ServerRegistry::kClassicClassId);
     EXPECT_EQ(r.ClassIdOf(ServerRegistry::kNetProgId), ServerRegistry::kNetClassId);
     EXPECT_EQ(r.ProgIdOf("{00000000-0000-0000-0000-000000000001}"), "");

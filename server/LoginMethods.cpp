@@ -1,0 +1,293 @@
+#include "server/LoginMethods.h"
+
+#include "server/PasswordHash.h"
+#include "server/RemoteMethodsArgs.h"
+#include "server/RpcDispatcher.h"
+#include "server/SessionData.h"
+
+#include "platform/DateFormat.h"
+#include "platform/DateTime.h"
+#include "platform/Exception.h"
+#include "platform/StrUtils.h"
+
+#include <optional>
+
+namespace server {
+
+namespace {
+
+using plat::Variant;
+
+const char* const kInvalidCredentials = "Usuario o contraseña inválidos";
+const char* const kDefaultBlockMessage = "Verifique Permisos de Usuarios y Empresas. Bloqueado Acceso!";
+
+// The login array of the form (8 elements) or of a worker thread (9: a
+// trailing "N" that the server does not need).
+struct LoginRequest {
+    std::string user;
+    std::string password;
+    int32_t company = 0;
+    std::string program;
+    std::string peer;
+};
+
+struct UserRow {
+    std::string hash;
+    char defaultType = 'D';
+    bool blocked = false;
+    std::string blockMessage;
+};
+
+struct CompanyRow {
+    int32_t code = 0;
+    std::string name;
+    char type = 'D';
+};
+
+LoginRequest ReadLogin(const std::vector<Variant>& args, const std::string& peer)
+{
+    const std::string method = "ProgramLogin";
+    const std::vector<Variant>& in = ArrayArg(args, 0, method);
+    if (in.size() < 8)
+        throw plat::EConvertError("Argumento inválido para ProgramLogin: se esperaban 8 elementos en el arreglo de "
+                                  "entrada");
+    LoginRequest r;
+    r.user = plat::UpperCase(plat::Trim(TextOf(in[1], method, "el usuario")));
+    r.password = TextOf(in[2], method, "la contraseña");
+    r.company = in[4].IsEmptyOrNull() ? 0 : IntegerOf(in[4], method, "la empresa");
+    r.program = plat::UpperCase(plat::Trim(TextOf(in[5], method, "el programa")));
+    const std::string ip = plat::Trim(TextOf(in[6], method, "la dirección IP"));
+    r.peer = ip.empty() ? peer : ip;
+    return r;
+}
+
+std::optional<UserRow> FindUser(DbConnection& db, const std::string& user)
+{
+    auto st = db.Prepare("SELECT C.HAS_CLAV, U.TIP_USUA, U.IND_BLOQ, U.MEN_BLOQ, U.IND_ACTI "
+                         "FROM GN_USUAR U JOIN GN_UCLAV C ON C.COD_USUA = U.COD_USUA "
+                         "WHERE UPPER(U.COD_USUA) = :COD_USUA",
+                         StatementMode::ReadOnly);
+    st->Bind(1, Variant(user));
+    if (!st->Execute())
+        return std::nullopt;
+    UserRow row;
+    row.hash = st->GetText(0);
+    row.defaultType = st->IsNull(1) ? 'D' : Indicator(st->GetText(1));
+    row.blocked = !st->IsNull(2) && Indicator(st->GetText(2)) == 'S';
+    row.blockMessage = st->IsNull(3) ? "" : plat::Trim(st->GetText(3));
+    // An inactive user is refused the same way as a blocked one.
+    if (!st->IsNull(4) && Indicator(st->GetText(4)) == 'I') {
+        row.blocked = true;
+        if (row.blockMessage.empty())
+            row.blockMessage = "El usuario está inactivo";
+    }
+    return row;
+}
+
+std::vector<CompanyRow> UserCompanies(DbConnection& db, const std::string& user, char defaultType)
+{
+    auto st = db.Prepare("SELECT U.COD_EMPR, E.NOM_EMPR, U.TIP_USUA FROM GN_USEMP U "
+                         "JOIN GN_EMPRE E ON E.COD_EMPR = U.COD_EMPR "
+                         "WHERE UPPER(U.COD_USUA) = :COD_USUA ORDER BY U.COD_EMPR",
+                         StatementMode::ReadOnly);
+    st->Bind(1, Variant(user));
+    std::vector<CompanyRow> rows;
+    for (bool row = st->Execute(); row; row = st->Next()) {
+        CompanyRow c;
+        c.code = static_cast<int32_t>(st->GetInt64(0));
+        c.name = st->IsNull(1) ? "" : plat::Trim(st->GetText(1));
+        const std::string type = st->IsNull(2) ? "" : plat::Trim(st->GetText(2));
+        c.type = type.empty() ? defaultType : Indicator(type);
+        rows.push_back(std::move(c));
+    }
+    return rows;
+}
+
+bool ProgramAllowed(DbConnection& db, const std::string& user, int32_t company, const std::string& program)
+{
+    const Variant access = db.QueryValue("SELECT IND_ACCE FROM GN_USPRO WHERE UPPER(COD_USUA) = :COD_USUA "
+                                         "AND COD_EMPR = :COD_EMPR AND UPPER(COD_PROG) = :COD_PROG",
+                                         {Variant(user), Variant(static_cast<int16_t>(company)), Variant(program)});
+    return !access.IsNull() && Indicator(access.ToText()) == 'S';
+}
+
+// The user's company in this login: the one asked for when it is theirs,
+// else their first.
+const CompanyRow& ChosenCompany(const std::vector<CompanyRow>& companies, int32_t asked)
+{
+    for (const CompanyRow& c : companies)
+        if (c.code == asked)
+            return c;
+    return companies.front();
+}
+
+// "sqlite:/x/y/suite.db" → suite.db on localhost; a libpq URI → its
+// database and host.
+std::pair<std::string, std::string> DatabaseAndServer(const DbConnection& db)
+{
+    const std::string& uri = db.Uri();
+    if (db.Engine() == DbEngine::Sqlite) {
+        const std::string path = uri.substr(uri.find(':') + 1);
+        const std::size_t slash = path.find_last_of('/');
+        return {slash == std::string::npos ? path : path.substr(slash + 1), "localhost"};
+    }
+    std::string rest = uri.substr(uri.find("://") == std::string::npos ? 0 : uri.find("://") + 3);
+    rest = rest.substr(0, rest.find('?'));
+    const std::size_t slash = rest.find('/');
+    std::string authority = rest.substr(0, slash);
+    const std::string database = slash == std::string::npos ? "" : rest.substr(slash + 1);
+    const std::size_t at = authority.rfind('@');
+    if (at != std::string::npos)
+        authority = authority.substr(at + 1);
+    return {database, authority.empty() ? "localhost" : authority};
+}
+
+std::string Join(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i ? "," : "") + items[i];
+    return out;
+}
+
+// The 16 elements of the answer, with nothing granted yet.
+std::vector<Variant> BlankAnswer(DbConnection& db, const ServerSettings& settings)
+{
+    const auto [database, server] = DatabaseAndServer(db);
+    return {Variant(db.EngineCode()),
+            Variant(database),
+            Variant(server),
+            Variant(""),
+            Variant(false),
+            Variant(false),
+            Variant(false),
+            Variant(""),
+            Variant(""),
+            Variant(settings.serverVersion),
+            Variant(plat::FormatDateTime(settings.shortDateFormat, plat::Now())),
+            Variant(""),
+            Variant(int32_t{0}),
+            Variant(settings.shortDateFormat),
+            Variant(static_cast<int16_t>(settings.workerThreads)),
+            Variant(settings.trace)};
+}
+
+// A fixed hash to check against when the user is unknown, so that the
+// answer takes as long as for a wrong password.
+const std::string& DecoyHash()
+{
+    static const std::string hash = HashPassword(RandomPassword());
+    return hash;
+}
+
+Variant ProgramLogin(ServerContext& context, SessionStore& sessions, RpcCallContext& call,
+                     std::vector<Variant>& args)
+{
+    const LoginRequest request = ReadLogin(args, call.peer);
+    DbConnection& db = context.Db();
+    const std::optional<UserRow> user = FindUser(db, request.user);
+    const bool valid = user ? VerifyPassword(user->hash, request.password)
+                            : (VerifyPassword(DecoyHash(), request.password), false);
+    if (!valid || request.user.empty()) {
+        args[1] = Variant(std::vector<Variant>{});
+        args[2] = Variant(kInvalidCredentials);
+        return Variant(int32_t{1});
+    }
+
+    std::vector<Variant> out = BlankAnswer(db, context.Settings());
+    args[2] = Variant("");
+    if (user->blocked) {
+        out[3] = Variant(user->blockMessage.empty() ? kDefaultBlockMessage : user->blockMessage);
+        out[4] = Variant(true);
+        args[1] = Variant(std::move(out));
+        return Variant(int32_t{0});
+    }
+    const std::vector<CompanyRow> companies = UserCompanies(db, request.user, user->defaultType);
+    if (companies.empty()) {
+        args[1] = Variant(std::move(out));
+        return Variant(int32_t{0});
+    }
+
+    std::vector<std::string> codes, names;
+    for (const CompanyRow& c : companies) {
+        codes.push_back(std::to_string(c.code));
+        // A comma inside a name would shift the list the module splits.
+        names.push_back(plat::StringReplaceAll(c.name, ",", " "));
+    }
+    const CompanyRow& company = ChosenCompany(companies, request.company);
+    const bool allowed = ProgramAllowed(db, request.user, company.code, request.program);
+
+    SessionData data;
+    data.userCode = request.user;
+    data.userType = std::string(1, company.type);
+    data.program = request.program;
+    data.company = company.code;
+    data.peer = request.peer;
+    const SessionStore::Opened opened = sessions.Open(data);
+
+    out[6] = Variant(true);
+    out[7] = Variant(Join(codes));
+    out[8] = Variant(Join(names));
+    out[11] = Variant(PermissionString(company.code, company.type, allowed));
+    out[12] = Variant(static_cast<int32_t>(opened.sessionId));
+    args[1] = Variant(std::move(out));
+    call.issuedToken = opened.token;
+    return Variant(int32_t{0});
+}
+
+Variant AsignaEmpresa(ServerContext& context, SessionStore& sessions, RpcCallContext& call,
+                      std::vector<Variant>& args)
+{
+    const SessionData& session = CurrentSession(call);
+    const std::vector<Variant>& in = ArrayArg(args, 0, "AsignaEmpresa");
+    if (in.empty())
+        throw plat::EConvertError("Argumento inválido para AsignaEmpresa: falta la empresa");
+    const int32_t company = IntegerOf(in[0], "AsignaEmpresa", "la empresa");
+    const Variant allowed =
+        context.Db().QueryValue("SELECT COD_EMPR FROM GN_USEMP WHERE UPPER(COD_USUA) = :COD_USUA AND COD_EMPR = "
+                                ":COD_EMPR",
+                                {Variant(session.userCode), Variant(static_cast<int32_t>(company))});
+    if (allowed.IsNull())
+        throw plat::Exception("El usuario " + session.userCode + " no tiene permisos para la empresa " +
+                              std::to_string(company));
+    sessions.SetCompany(session.sessionId, company);
+    return Variant(int32_t{0});
+}
+
+Variant ActualizarSalidas(SessionStore& sessions, RpcCallContext& call, std::vector<Variant>& args)
+{
+    const SessionData& session = CurrentSession(call);
+    TextOf(args[0], "ActualizarSalidas", "el programa");
+    sessions.RecordExit(session.sessionId);
+    return Variant(int32_t{0});
+}
+
+}  // namespace
+
+std::string PermissionString(int32_t company, char userType, bool programAllowed)
+{
+    return std::to_string(company) + userType + "0000" + (programAllowed ? "S" : "N");
+}
+
+void RegisterLoginMethods(RpcDispatcher& dispatcher, ServerContext& context, SessionStore& sessions)
+{
+    dispatcher.Register("ProgramLogin", 3,
+                        DbGuarded(context, [&context, &sessions](RpcCallContext& call, std::vector<Variant>& args) {
+                            return ProgramLogin(context, sessions, call, args);
+                        }));
+    dispatcher.Register("Set_Appserver", 2, [](RpcCallContext&, std::vector<Variant>& args) {
+        TextOf(args[0], "Set_Appserver", "el protocolo");
+        TextOf(args[1], "Set_Appserver", "el servidor");
+        return Variant(int32_t{0});
+    });
+    dispatcher.Register("AsignaEmpresa", 1,
+                        DbGuarded(context, [&context, &sessions](RpcCallContext& call, std::vector<Variant>& args) {
+                            return AsignaEmpresa(context, sessions, call, args);
+                        }));
+    dispatcher.Register("ActualizarSalidas", 1,
+                        DbGuarded(context, [&sessions](RpcCallContext& call, std::vector<Variant>& args) {
+                            return ActualizarSalidas(sessions, call, args);
+                        }));
+}
+
+}  // namespace server

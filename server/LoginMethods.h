@@ -1,0 +1,31 @@
+#pragma once
+// The session methods of the application server: ProgramLogin (public:
+// checks the Argon2id hash, answers the 16-element login array and issues
+// the token), Set_Appserver (answers 0: forwarding is the relay's job),
+// AsignaEmpresa (refuses a company the user may not use, changing nothing)
+// and ActualizarSalidas (records the program's exit on the session).
+//
+// A wrong user or password answers 1 with "Usuario o contraseña inválidos",
+// whichever of the two it was. A blocked user, or one without companies,
+// gets the answer array (element 4 or element 6 says so) but no session.
+
+#include "server/ServerContext.h"
+#include "server/SessionStore.h"
+
+#include "platform/Variant.h"
+
+#include <string>
+#include <vector>
+
+namespace server {
+
+class RpcDispatcher;
+
+void RegisterLoginMethods(RpcDispatcher& dispatcher, ServerContext& context, SessionStore& sessions);
+
+// The permission string the login answers for one company: the company
+// code, the user type (C, D or A), four reserved digits and, fifth after
+// the type, "S" or "N": whether the user may run the program there.
+std::string PermissionString(int32_t company, char userType, bool programAllowed);
+
+}  // namespace server

@@ -1,0 +1,28 @@
+#include "server/ProviderMethods.h"
+
+#include "server/MailboxSecret.h"
+#include "server/ProviderService.h"
+#include "server/ServerContext.h"
+#include "server/SessionData.h"
+
+namespace server {
+
+void RegisterProviderMethods(RpcDispatcher& dispatcher, ServerContext& context)
+{
+    ProviderServices services;
+    services.db = [&context]() -> DbConnection& { return context.Db(); };
+    services.session = [](const RpcCallContext& call) { return CurrentSession(call); };
+    services.decryptMailbox = [&context](const SessionData& session,
+                                         const std::string& stored) -> std::optional<std::string> {
+        // A value that does not decrypt (altered, not ours, no key) is
+        // answered as no password rather than failing the whole read.
+        try {
+            return DecryptMailboxPassword(context.Settings(), session, session.userCode, stored);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    };
+    RegisterProviderService(dispatcher, std::move(services));
+}
+
+}  // namespace server

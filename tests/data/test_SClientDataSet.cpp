@@ -1,0 +1,202 @@
+#include "data/SClientDataSet.h"
+
+#include "StandInServer.h"
+#include "data/SDCOMConnection.h"
+#include "platform/DataPacket.h"
+
+#include <gtest/gtest.h>
+
+using data::SClientDataSet;
+
+namespace {
+
+class SClientDataSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        state->packet = standin::ContractsPacket();
+        connection.SetServerName(std::string(data::ServerRegistry::kClassicProgId));
+        ds.RemoteServer = &connection;
+        ds.SetProviderName("DtsPNmContr");
+    }
+
+    int calls(const std::string& method) { return state->calls[method]; }
+
+    void editFirstName(const std::string& name)
+    {
+        ds.Open();
+        ds.Edit();
+        ds.FieldByName("NOM_EMPL").SetAsString(name);
+        ds.Post();
+    }
+
+    std::shared_ptr<standin::ServerState> state = std::make_shared<standin::ServerState>();
+    std::unique_ptr<data::ServerRegistry> registry = standin::Registry(state);
+    data::SDCOMConnection connection{"DCOMCnction", *registry};
+    SClientDataSet ds{"QryNmContr"};
+};
+
+TEST_F(SClientDataSetTest, SettingCommandTextClosesAndKeepsSqlEqual)
+{
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "open" : "closed");
+        if (open)
+            ds.Open();
+        ds.SetCommandText("SELECT COD_EMPL\nFROM NM_CONTR");
+        EXPECT_FALSE(ds.Active());
+        EXPECT_EQ(ds.SQL().Text(), ds.CommandText());
+        EXPECT_EQ(ds.SQL().Count(), 2);
+    }
+}
+
+TEST_F(SClientDataSetTest, ChangingTheSqlListSetsTheCommandText)
+{
+    ds.SQL().Add("SELECT * FROM NM_CONTR");
+    ds.SQL().Add("WHERE COD_EMPR = 1");
+    EXPECT_EQ(ds.CommandText(), "SELECT * FROM NM_CONTR\nWHERE COD_EMPR = 1\n");
+}
+
+TEST_F(SClientDataSetTest, AssigningTheSameSqlKeepsAnOpenDataSetOpen)
+{
+    ds.SQL().SetText("SELECT * FROM NM_CONTR");
+    ds.Open();
+    ds.SetSQL(data::TStringList({"SELECT * FROM NM_CONTR"}));
+    EXPECT_TRUE(ds.Active());
+    EXPECT_EQ(calls("AS_GetRecords"), 1);
+
+    ds.SetSQL(data::TStringList({"SELECT 1", "FROM NM_CONTR"}));
+    EXPECT_FALSE(ds.Active());
+    EXPECT_EQ(ds.CommandText(), "SELECT 1\nFROM NM_CONTR\n");
+}
+
+TEST_F(SClientDataSetTest, LoadedTakesTheCommandTextIntoSql)
+{
+    // As a form resource leaves it: the command text set while nothing listened.
+    ds.SQL().OnChange = nullptr;
+    ds.plat::TClientDataSet::SetCommandText("SELECT 2");
+    ds.Loaded();
+    EXPECT_EQ(ds.SQL().Text(), "SELECT 2\n");
+}
+
+TEST_F(SClientDataSetTest, CompanyCriteriaAndSortCriteriaAreIgnored)
+{
+    ds.SetCompany(7);
+    ds.SetCriteria("COD_EMPL = 1");
+    ds.SetSortCriteria("NOM_EMPL");
+    EXPECT_EQ(ds.Company(), 0);
+    EXPECT_EQ(ds.Criteria(), "");
+    EXPECT_EQ(ds.SortCriteria(), "");
+    EXPECT_TRUE(ds.CommandText().empty());
+}
+
+TEST_F(SClientDataSetTest, OpenSendsProviderCommandTextAndParamTriples)
+{
+    ds.SetCommandText("SELECT * FROM NM_CONTR WHERE COD_EMPR = :EMPRESA");
+    ds.Params().CreateParam(plat::ftInteger, "EMPRESA").SetAsInteger(1);
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.FieldByName("NOM_EMPL").AsString(), "ANA");
+
+    const std::vector<plat::Variant>& args = state->argsOf.back();
+    ASSERT_EQ(args.size(), 7u);
+    EXPECT_EQ(args[0].AsString(), "DtsPNmContr");
+    EXPECT_EQ(args[1].AsInteger(), -1);
+    EXPECT_EQ(args[4].AsString(), ds.CommandText());
+    ASSERT_EQ(args[5].Elements().size(), 1u);
+    const plat::Variant& triple = args[5][0];
+    EXPECT_EQ(triple[0].AsString(), "EMPRESA");
+    EXPECT_EQ(triple[1].AsInteger(), 1);
+    EXPECT_EQ(triple[2].AsInteger(), plat::ftInteger);
+}
+
+TEST_F(SClientDataSetTest, AutoApplyOffKeepsTheChangeLog)
+{
+    ds.AutoApply = false;
+    editFirstName("ANA MARIA");
+    EXPECT_EQ(ds.ChangeCount(), 1);
+    EXPECT_EQ(calls("AS_ApplyUpdates"), 0);
+}
+
+TEST_F(SClientDataSetTest, AutoApplyWithNothingChangedMakesNoCall)
+{
+    ds.Open();
+    ds.Post();  // browse state: nothing to post, nothing logged
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(calls("AS_ApplyUpdates"), 0);
+}
+
+TEST_F(SClientDataSetTest, AutoApplySendsTheDeltaAfterPostAndDelete)
+{
+    editFirstName("ANA MARIA");
+    EXPECT_EQ(calls("AS_ApplyUpdates"), 1);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    const std::vector<plat::Variant>& args = state->argsOf.back();
+    EXPECT_EQ(args[0].AsString(), "DtsPNmContr");
+    EXPECT_EQ(args[2].AsInteger(), -1);
+    const plat::DeltaPacket delta = plat::ReadDeltaPacket(args[1].AsString());
+    ASSERT_EQ(delta.rows.size(), 2u);
+    EXPECT_EQ(delta.rows[1].state, plat::RowState::Modified);
+    EXPECT_EQ(delta.rows[1].values[1].AsString(), "ANA MARIA");
+
+    ds.Delete();
+    EXPECT_EQ(calls("AS_ApplyUpdates"), 2);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+}
+
+TEST_F(SClientDataSetTest, AutoApplyFailureNamesTheDataSetAndKeepsTheChanges)
+{
+    state->applyFailure = "NM_CONTR bloqueada";
+    try {
+        editFirstName("ANA MARIA");
+        FAIL() << "no exception";
+    } catch (const plat::Exception& e) {
+        EXPECT_STREQ(e.what(), "QryNmContr: NM_CONTR bloqueada");
+    }
+    EXPECT_EQ(ds.ChangeCount(), 1);
+}
+
+TEST_F(SClientDataSetTest, ServerErrorsGoToTheReconcileHandler)
+{
+    state->applyErrors = 1;
+    ds.AutoApply = false;
+    editFirstName("ANA MARIA");
+
+    // Without a dialog the default raises the server's message.
+    EXPECT_THROW(ds.ApplyUpdates(-1), plat::EDatabaseError);
+    EXPECT_EQ(ds.ChangeCount(), 1);
+
+    std::string seen;
+    ds.ReconcileErrorDialog = [&](SClientDataSet&, const plat::EDatabaseError& e, data::TUpdateKind,
+                                  data::TReconcileAction& action) {
+        seen = e.what();
+        action = data::raCancel;
+        return true;
+    };
+    EXPECT_EQ(ds.ApplyUpdates(-1), 1);
+    EXPECT_FALSE(seen.empty());
+    EXPECT_EQ(ds.ChangeCount(), 0);  // cancelled
+    EXPECT_EQ(ds.FieldByName("NOM_EMPL").AsString(), "ANA");
+}
+
+TEST_F(SClientDataSetTest, NotConfirmingTheDialogAbortsAndKeepsTheChanges)
+{
+    state->applyErrors = 1;
+    ds.AutoApply = false;
+    editFirstName("ANA MARIA");
+    ds.ReconcileErrorDialog = [](SClientDataSet&, const plat::EDatabaseError&, data::TUpdateKind,
+                                 data::TReconcileAction& action) {
+        action = data::raMerge;
+        return false;
+    };
+    EXPECT_EQ(ds.ApplyUpdates(-1), 1);
+    EXPECT_EQ(ds.ChangeCount(), 1);
+}
+
+TEST_F(SClientDataSetTest, OpenWithoutRemoteServerFailsClosed)
+{
+    ds.RemoteServer = nullptr;
+    EXPECT_THROW(ds.Open(), plat::EDatabaseError);
+    EXPECT_FALSE(ds.Active());
+}
+
+}  // namespace
