@@ -184,6 +184,9 @@ Variant ProgramLogin(ServerContext& context, SessionStore& sessions, RpcCallCont
                      std::vector<Variant>& args)
 {
     const LoginRequest request = ReadLogin(args, call.peer);
+    // The input array is a by-reference argument: the password must not
+    // travel back with the answer.
+    args[0].Elements()[2] = Variant("");
     DbConnection& db = context.Db();
     const std::optional<UserRow> user = FindUser(db, request.user);
     const bool valid = user ? VerifyPassword(user->hash, request.password)

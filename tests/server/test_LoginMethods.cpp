@@ -205,6 +205,7 @@ TEST_P(LoginTest, WorkerThreadLoginArrayOfNineIsAccepted)
         Variant(), Variant("")};
     EXPECT_EQ(channel->Call("ProgramLogin", args).AsInteger(), 0);
     EXPECT_EQ(args[1][12].Type(), VarType::Integer);
+    EXPECT_EQ(args[0][2].ToText(), "") << "the password must not come back with the answer";
 }
 
 TEST_P(LoginTest, OverHttpTheLoginGivesTheTokenForLaterCalls)
