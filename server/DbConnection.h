@@ -60,6 +60,9 @@ public:
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
     virtual bool InTransaction() const = 0;
+    // True once the backend knows the connection is lost (the database
+    // went away); such a connection is dropped and opened again.
+    virtual bool Broken() const { return false; }
 
     // Bounds every later statement; zero removes the bound. A statement that
     // runs longer fails with "<context>: la sentencia superó el tiempo

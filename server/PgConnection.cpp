@@ -212,3 +212,12 @@ void PgConnection::deallocatePending()
 }
 
 }  // namespace server
+
+namespace server {
+
+bool PgConnection::Broken() const
+{
+    return conn_ == nullptr || PQstatus(conn_) == CONNECTION_BAD;
+}
+
+}  // namespace server

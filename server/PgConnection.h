@@ -56,6 +56,7 @@ public:
     void Commit() override;
     void Rollback() override;
     bool InTransaction() const override { return inTransaction_; }
+    bool Broken() const override;
 
     void SetStatementTimeout(std::chrono::milliseconds limit) override;
     void SetShortDateFormat(const std::string& format) override;

@@ -1,16 +1,31 @@
 #include "server/ServerContext.h"
 
+#include <atomic>
+#include <cstdint>
 #include <map>
-#include <mutex>
-#include <thread>
 
 namespace server {
 
-// Connections by thread: a request thread keeps its own for its whole
-// life, so a call never waits for another thread's statement.
+namespace {
+
+std::atomic<uint64_t> gNextContextId{1};
+
+// Each thread's connections, one per server context, closed when the thread
+// ends: worker threads come and go, and a connection must not outlive them.
+// Keyed by a context number, not its address, which a later context may reuse.
+// A context destroyed after its thread's connections (the process-wide
+// embedded server at exit) finds tExited set and leaves them alone.
+thread_local bool tExited = false;
+struct ThreadConnectionMap {
+    std::map<uint64_t, std::unique_ptr<DbConnection>> byContext;
+    ~ThreadConnectionMap() { tExited = true; }
+};
+thread_local ThreadConnectionMap tConnections;
+
+}  // namespace
+
 struct ServerContext::ThreadConnections {
-    std::mutex mutex;
-    std::map<std::thread::id, std::unique_ptr<DbConnection>> byThread;
+    uint64_t id = gNextContextId++;
 };
 
 ServerContext::ServerContext(ServerSettings settings)
@@ -18,37 +33,29 @@ ServerContext::ServerContext(ServerSettings settings)
 {
 }
 
-ServerContext::~ServerContext() = default;
+ServerContext::~ServerContext()
+{
+    DropDb();
+}
 
 DbConnection& ServerContext::Db()
 {
-    const std::thread::id self = std::this_thread::get_id();
-    {
-        std::lock_guard lock(connections_->mutex);
-        const auto it = connections_->byThread.find(self);
-        if (it != connections_->byThread.end())
-            return *it->second;
+    std::unique_ptr<DbConnection>& slot = tConnections.byContext[connections_->id];
+    if (slot && slot->Broken())
+        slot.reset();
+    if (!slot) {
+        std::unique_ptr<DbConnection> db = OpenDatabase(settings_.dbUri);
+        db->SetStatementTimeout(settings_.statementTimeout);
+        db->SetShortDateFormat(settings_.shortDateFormat);
+        slot = std::move(db);
     }
-    // Opened outside the lock: a slow database must not hold up the
-    // threads that already have their connection.
-    std::unique_ptr<DbConnection> db = OpenDatabase(settings_.dbUri);
-    db->SetStatementTimeout(settings_.statementTimeout);
-    db->SetShortDateFormat(settings_.shortDateFormat);
-    std::lock_guard lock(connections_->mutex);
-    auto& slot = connections_->byThread[self];
-    slot = std::move(db);
     return *slot;
 }
 
 void ServerContext::DropDb()
 {
-    std::unique_ptr<DbConnection> dropped;
-    std::lock_guard lock(connections_->mutex);
-    const auto it = connections_->byThread.find(std::this_thread::get_id());
-    if (it == connections_->byThread.end())
-        return;
-    dropped = std::move(it->second);
-    connections_->byThread.erase(it);
+    if (!tExited)
+        tConnections.byContext.erase(connections_->id);
 }
 
 }  // namespace server

@@ -5,8 +5,9 @@
 // database, so several instances may share one PostgreSQL database.
 //
 // Thread-safe. Db() hands the calling thread its own connection, opened on
-// first use; after a failure that lost the connection, DropDb() makes the
-// next Db() reconnect, so the server recovers when the database returns.
+// first use and closed when the thread ends; a connection the backend knows
+// is lost is opened again, and DropDb() forces that, so the server recovers
+// when the database returns.
 
 #include "server/DbConnection.h"
 #include "server/ServerSettings.h"
