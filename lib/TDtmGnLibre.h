@@ -9,8 +9,20 @@
 // plat::Exception for a bad unit or stopwatch action and a missing server
 // date format, EConvertError from encoding an impossible date or time,
 // EZeroDivide for a zero rounding multiple.
+//
+// The process log (TDtmGnLibreLog.cpp) and the re-queries, sequences and
+// division names (TDtmGnLibreConsultas.cpp) work through the application
+// server: this platform gives the module no direct database, so every log
+// row, direct or cached, goes to GN_DLOGE as a delta of the provider
+// DtsPGnDloge. The connection handed to InicLog/InicLogCache is not owned
+// and must outlive the log (CerrarLog, the next InicLog or destruction
+// flush what is still pending). Their failures are described by each
+// operation below.
 
+#include "data/SClientDataSet.h"
+#include "data/SDCOMConnection.h"
 #include "platform/DateTime.h"
+#include "platform/TClientDataSet.h"
 #include "platform/Variant.h"
 
 #include <array>
@@ -29,7 +41,11 @@ using TArrayPalabras = std::vector<std::string>;
 
 class TDtmGnLibre {
 public:
-    TDtmGnLibre() = default;
+    TDtmGnLibre();
+    // Flushes the cached log; a flush that fails keeps nothing (no one is left to retry).
+    ~TDtmGnLibre();
+    TDtmGnLibre(const TDtmGnLibre&) = delete;
+    TDtmGnLibre& operator=(const TDtmGnLibre&) = delete;
 
     // ---- Dates (TDtmGnLibreFechas.cpp) -------------------------------------
     bool EsBisiesto(uint16_t Year) const;
@@ -100,6 +116,110 @@ public:
     std::string FechaServidor(plat::TDateTime pDTFecha) const;
     int16_t VersionMSSQL() const;
 
+    // ---- Process log (TDtmGnLibreLog.cpp) --------------------------------------
+    std::string gStCodUsua;  // set once, while blank
+    std::string gStCodProg;
+    int16_t gSmCodigoEmpresa = 0;
+    plat::TDateTime gDtFecProc = 0;
+    int32_t gInRmtLogP = 0;
+    int32_t gInRmtThrd = 0;
+    bool gBoCacheLogErrores = false;
+    bool gBoIndErro = false;  // some entry was written since the last initialisation
+    std::string gStTituloRpt;
+    std::string gStRptDefinicion;
+
+    plat::TClientDataSet CdsRptErrores{"CdsRptErrores"};    // TXT_ERRO, 1024 characters
+    plat::TClientDataSet CdsRptErrorAux{"CdsRptErrorAux"};  // TEX_EROR (memo)
+    data::SClientDataSet QryInsGnDlogeCache{"QryInsGnDlogeCache"};  // pending cached rows
+    data::SClientDataSet QryUpdGnDloge{"QryUpdGnDloge"};            // direct mode's row of the run
+    data::SClientDataSet QryGnProgr{"QryGnProgr"};
+    data::SClientDataSet QryGnDloge{"QryGnDloge"};  // the report's rows
+
+    // Raises plat::Exception "Error al iniciar Log de Errores: ..." when no
+    // program code can be found (the state set so far stays), and what the
+    // server raises while looking the program up in GN_PROGR. The connection
+    // is not owned. pStSqlQbe is ignored.
+    void InicLog(const std::string& pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID,
+                 data::SDCOMConnection& pDataBase, const std::string& pStCodUsua, plat::TDateTime pDtFecProc,
+                 const std::string& pStSqlQbe, int32_t pInThreadID);
+    // Clears the flags and empties CdsRptErrores only.
+    void InicLog();
+    void InicLogCache(const std::string& pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID,
+                      data::SDCOMConnection& pDataBase, const std::string& pStCodUsua, plat::TDateTime pDtFecProc,
+                      const std::string& pStSqlQbe, int32_t pInThreadID);
+
+    // Direct mode: failures raise plat::Exception "Error GrabarLog: <message>".
+    // Cached mode: the row waits; the 50th pending row flushes.
+    void GrabarLog(const plat::Variant& pVaCodigo, const std::string& pStMenErro);
+    void GrabarLogQ2(const std::string& pStMenErro);
+    // CdsRptErrores only; no database.
+    void GrabarLogCli(const plat::Variant& pVaCodigo, const std::string& pStMenErro);
+    void GrabarLogQ2Cli(const std::string& pStMenErro);
+
+    // Sends the pending cached rows. Rows the server refuses, and every row
+    // when the call itself fails, stay pending for the next flush; nothing
+    // is raised.
+    void AplicarLogCache();
+    int LogCachePendiente() const;
+
+    // Appends each TEX_EROR of the packet to CdsRptErrores; a bad packet raises EDatabaseError.
+    void CopiarErrores(const std::string& pStErrores);
+    // Two EjecutarSQL calls; raises plat::Exception with the server's text.
+    void LimpiarLogErrores(data::SDCOMConnection& pDcomCnction, int16_t pSmCodEmpr, int32_t pInSessionID,
+                           const std::string& pStCodUsua, const std::string& pStCodProg);
+    // Ends the run's log: flushes the cache; pDtHorFina = now.
+    void CerrarLog(plat::TDateTime pDtHorInic, plat::TDateTime& pDtHorFina);
+    // False for a name the error report does not declare.
+    bool RptErroresGetValue(const std::string& pStNombre, plat::Variant& pVaValor) const;
+    // Without the database drivers' markers ("[ODBC]", "dbo." ...).
+    static std::string LimpiarMensaje(const std::string& pStMensaje);
+
+    // ---- Re-queries, sequences, statements, divisions (TDtmGnLibreConsultas.cpp)
+    // Re-opens when forced, closed, or when a value differs from its
+    // parameter (null and empty values never match and leave their
+    // parameter as it was); then moves to the first row. Raises
+    // EDatabaseError "No se ha asignado el parámetro %d de la consulta %s"
+    // for an input parameter left without value, and what opening raises.
+    void ReConsultar(plat::TClientDataSet& pQry, const std::vector<plat::Variant>& pValores);
+    void ReConsultar(plat::TClientDataSet& pQry, const std::vector<plat::Variant>& pValores, bool pBoForzar);
+
+    // The next number of a table's counter [company, table, column], taken
+    // on the server in one step. Raises plat::Exception with the server's
+    // text when it fails or has no such function.
+    int32_t GenerarRMT(const std::vector<plat::Variant>& pDataIn);
+
+    // path/base_001.ext, _002 ... the first that does not exist (or, with
+    // pBoUseExist, that exists and is not in use).
+    std::string GenerarSecuenciaArchivo(const std::string& pStFileName, bool pBoUseExist) const;
+    bool ArchivoenUso(const std::string& pStFileName) const;
+
+    std::string SentenciaWhere(const data::SClientDataSet& pQry) const;
+
+    // Names of the division; "NO EXISTE" for codes not found (the locality stays
+    // "" when Loca is null or 0). Opens the lookup datasets once.
+    void LocalQuerys(data::SDCOMConnection& DComConnection, const plat::Variant& Pais, const plat::Variant& Dpto,
+                     const plat::Variant& Mpio, const plat::Variant& Loca, std::string& NomPais, std::string& NomDpto,
+                     std::string& NomMpio, std::string& NomLoca);
+    // The server's names into the named fields (the dataset in edit or
+    // insert state). Raises plat::Exception with the server's error text.
+    void DiviPol(data::SDCOMConnection& pConexion, plat::TClientDataSet& pDataSet,
+                 const std::vector<plat::Variant>& pCodigos, const std::vector<std::string>& pCampos);
+
+    data::SClientDataSet QryPais{"QryPais"};
+    data::SClientDataSet QryDpto{"QryDpto"};
+    data::SClientDataSet QryMpio{"QryMpio"};
+    data::SClientDataSet QryLoca{"QryLoca"};
+
 private:
+    void inicLogState(const std::string& pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID,
+                      data::SDCOMConnection& pDataBase, const std::string& pStCodUsua, plat::TDateTime pDtFecProc,
+                      int32_t pInThreadID);
+    void grabar(const std::string& texto, bool cortar);
+    void grabarDirecto(const std::string& texto, bool cortar);
+    void grabarCache(const std::string& texto, bool cortar);
+    void agregarCli(const std::string& texto);
+    void abrirCache();
+
     std::array<plat::TDateTime, 256> FCronometros{};
+    data::SDCOMConnection* FConexionLog = nullptr;  // not owned
 };

@@ -1,6 +1,7 @@
 #include "server/GenericFunctions.h"
 
 #include "server/RemoteMethodsArgs.h"
+#include "server/ReportProcess.h"
 #include "server/RpcDispatcher.h"
 #include "server/SessionData.h"
 
@@ -44,12 +45,10 @@ int32_t GenericFunctions::Run(RpcCallContext& call, const Variant& dataIn, Varia
     return answer(0, "");
 }
 
-GenericFunctions DefaultGenericFunctions(ServerContext&)
+GenericFunctions DefaultGenericFunctions(ServerContext& context)
 {
     GenericFunctions functions;
-    functions.Add("ExecUThProcFunc", [](RpcCallContext&, const std::vector<Variant>&, std::vector<Variant>&) {
-        throw plat::Exception("Función no disponible en este servidor: ExecUThProcFunc");
-    });
+    AddReportProcess(functions, context);
     return functions;
 }
 

@@ -5,8 +5,7 @@
 // text ("" on success) and the results follow it.
 //
 // A function that this server does not have answers 1 with "Función remota
-// desconocida: X"; one that it knows but cannot run yet ("ExecUThProcFunc")
-// answers 1 with "Función no disponible en este servidor: X".
+// desconocida: X". "ExecUThProcFunc" is the report process (ReportProcess.h).
 
 #include "server/RpcCallContext.h"
 #include "server/ServerContext.h"

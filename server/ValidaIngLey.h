@@ -12,6 +12,7 @@
 // CAN_RETO, VAL_RETO, BAS_RETO r8) in data element 0, or 0 with the
 // message when it cannot.
 
+#include "server/CalculationBase.h"
 #include "server/DbConnection.h"
 #include "server/ServerContext.h"
 
@@ -35,22 +36,11 @@ struct CalculationBaseRequest {
     char reportType = 'N';  // "N" regular payroll, "P" bonuses
 };
 
-struct CalculationBaseRow {
-    int16_t code = 0;
-    long double quantity = 0;
-    long double value = 0;
-    long double base = 0;
-};
-
 // One row per code that had payments in its window, by code code.
 std::vector<CalculationBaseRow> ComputeCalculationBase(DbConnection& db, const CalculationBaseRequest& request);
 
 // The rows as the data packet of cdsCalBase.
 std::string CalculationBasePacket(const std::vector<CalculationBaseRow>& rows);
-
-// The date `months` calendar months before `date`, its day clamped to the
-// month's length (2026-11-30 less 3 months is 2026-08-30).
-plat::TDateTime MonthsBefore(plat::TDateTime date, int months);
 
 void RegisterValidaIngLey(RpcDispatcher& dispatcher, ServerContext& context);
 

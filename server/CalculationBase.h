@@ -1,0 +1,62 @@
+#pragma once
+// The calculation base arithmetic shared by the remote method ValidaIngLey
+// (one contract) and the report process (a whole slice): the concepts of
+// the base prototype that affect indebtedness (AFE_ENDE "S") and, for each
+// contract, the quantity, value and base paid in NM_ACUMU in the report's
+// kind of payroll over the period (fixed concepts) or over the concept's
+// own averaging range (variable ones).
+//
+// The database's errors pass through as plat::EDatabaseError.
+
+#include "server/DbConnection.h"
+
+#include "platform/DateTime.h"
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace server {
+
+struct CalculationBaseRow {
+    int16_t code = 0;
+    long double quantity = 0;
+    long double value = 0;
+    long double base = 0;
+};
+
+struct ContractKey {
+    int64_t employee = 0;
+    std::string contract;
+    auto operator<=>(const ContractKey&) const = default;
+};
+
+struct CalculationBasePeriod {
+    int32_t company = 0;
+    int32_t basePrototype = 0;
+    plat::TDateTime start = 0;
+    plat::TDateTime end = 0;
+    char reportType = 'N';  // "N" regular payroll, "P" bonuses
+};
+
+// For every contract asked for, one row per code that had payments in its
+// window, by concept code; a contract without payments maps to no rows.
+// The payments of all the contracts are read in one statement per chunk of
+// kContractKeysPerStatement keys.
+std::map<ContractKey, std::vector<CalculationBaseRow>> ComputeCalculationBases(
+    DbConnection& db, const CalculationBasePeriod& period, const std::vector<ContractKey>& contracts);
+
+// Keys bound per statement: well under every backend's parameter limit.
+inline constexpr std::size_t kContractKeysPerStatement = 500;
+
+// "(E = ? AND C = ?) OR ..." for `count` keys, over the given columns.
+std::string ContractKeyCondition(std::size_t count, const std::string& employeeColumn,
+                                 const std::string& contractColumn);
+
+// The date `months` calendar months before `date`, its day clamped to the
+// month's length (2026-11-30 less 3 months is 2026-08-30).
+plat::TDateTime MonthsBefore(plat::TDateTime date, int months);
+
+}  // namespace server

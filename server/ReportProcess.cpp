@@ -1,0 +1,464 @@
+#include "server/ReportProcess.h"
+
+#include "server/RemoteMethodsArgs.h"
+#include "server/Schema.h"
+#include "server/SessionData.h"
+
+#include "calc/AgregarNivEndeud.h"
+#include "calc/CalcNivEndeud.h"
+#include "calc/NmQolbaLayouts.h"
+
+#include "platform/DataPacket.h"
+#include "platform/Exception.h"
+#include "platform/NumberFormat.h"
+#include "platform/StrUtils.h"
+#include "platform/TClientDataSet.h"
+
+#include <chrono>
+#include <set>
+
+namespace server {
+
+namespace {
+
+using plat::Variant;
+
+// --- The thread filter ---
+
+constexpr std::string_view kFilterStart = "/*FILTROHILO_INIC*/";
+constexpr std::string_view kFilterEnd = "/*FILTROHILO_FINA*/";
+constexpr std::size_t kMaxEmployeeDigits = 18;  // fits int64
+constexpr std::size_t kMaxContractChars = 12;   // NRO_CONT's width
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && plat::SameText(std::string(text.substr(0, prefix.size())), std::string(prefix));
+}
+
+// Reads ((ALIAS.COD_EMPL=n) and (ALIAS.NRO_CONT='x')) or (...) ... with
+// blanks anywhere between tokens; the terms may come in either order.
+class FilterReader {
+public:
+    explicit FilterReader(std::string_view text) : text_(text) {}
+
+    std::vector<ContractKey> Keys()
+    {
+        std::vector<ContractKey> keys;
+        std::set<ContractKey> seen;
+        skipBlanks();
+        if (atEnd())
+            return keys;
+        do {
+            ContractKey key = condition();
+            if (seen.insert(key).second)
+                keys.push_back(std::move(key));
+            skipBlanks();
+        } while (!atEnd() && word("OR"));
+        if (!atEnd())
+            fail("\"or\" o el final");
+        return keys;
+    }
+
+private:
+    ContractKey condition()
+    {
+        expect('(');
+        ContractKey key;
+        const bool employeeFirst = term(key);
+        if (!word("AND"))
+            fail("\"and\"");
+        if (term(key) == employeeFirst)
+            fail("una condición sobre COD_EMPL y otra sobre NRO_CONT");
+        expect(')');
+        return key;
+    }
+
+    // One (COLUMN=value); true when it was COD_EMPL.
+    bool term(ContractKey& key)
+    {
+        expect('(');
+        const std::string column = columnName();
+        expect('=');
+        skipBlanks();
+        const bool employee = column == "COD_EMPL";
+        if (employee)
+            key.employee = employeeCode();
+        else
+            key.contract = contractNumber();
+        expect(')');
+        return employee;
+    }
+
+    std::string columnName()
+    {
+        std::string name = identifier();
+        if (peek() == '.') {
+            ++pos_;
+            name = identifier();
+        }
+        name = plat::UpperCase(name);
+        if (name != "COD_EMPL" && name != "NRO_CONT")
+            fail("COD_EMPL o NRO_CONT");
+        return name;
+    }
+
+    std::string identifier()
+    {
+        skipBlanks();
+        const std::size_t from = pos_;
+        if (!IsLetter(peek()))
+            fail("un nombre de columna");
+        while (IsLetter(peek()) || IsDigit(peek()))
+            ++pos_;
+        return std::string(text_.substr(from, pos_ - from));
+    }
+
+    int64_t employeeCode()
+    {
+        const std::size_t from = pos_;
+        while (IsDigit(peek()))
+            ++pos_;
+        const std::size_t digits = pos_ - from;
+        if (digits == 0 || digits > kMaxEmployeeDigits)
+            fail("un código de empleado de 1 a 18 dígitos", from);
+        return std::stoll(std::string(text_.substr(from, digits)));
+    }
+
+    std::string contractNumber()
+    {
+        const std::size_t from = pos_;
+        if (peek() != '\'')
+            fail("un número de contrato entre comillas");
+        ++pos_;
+        std::string value;
+        std::size_t characters = 0;
+        for (;;) {
+            if (atEnd())
+                fail("el cierre de la comilla", from);
+            const char c = text_[pos_++];
+            if (c == '\'') {
+                if (peek() != '\'')
+                    break;
+                ++pos_;
+            } else if (static_cast<unsigned char>(c) < 0x20) {
+                fail("un número de contrato sin caracteres de control", pos_ - 1);
+            }
+            value += c;
+            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+                ++characters;
+        }
+        if (characters > kMaxContractChars)
+            fail("un número de contrato de 12 caracteres o menos", from);
+        return value;
+    }
+
+    void expect(char c)
+    {
+        skipBlanks();
+        if (peek() != c)
+            fail(std::string("\"") + c + "\"");
+        ++pos_;
+    }
+
+    bool word(std::string_view w)
+    {
+        skipBlanks();
+        const std::string_view rest = text_.substr(pos_);
+        if (!StartsWithNoCase(rest, w) || (rest.size() > w.size() && (IsLetter(rest[w.size()]) || IsDigit(rest[w.size()]))))
+            return false;
+        pos_ += w.size();
+        return true;
+    }
+
+    void skipBlanks()
+    {
+        while (!atEnd() && IsBlank(text_[pos_]))
+            ++pos_;
+    }
+    bool atEnd() const { return pos_ >= text_.size(); }
+    char peek() const { return atEnd() ? '\0' : text_[pos_]; }
+
+    [[noreturn]] void fail(const std::string& expected) { fail(expected, pos_); }
+    [[noreturn]] static void fail(const std::string& expected, std::size_t at)
+    {
+        throw plat::EConvertError("Filtro del hilo inválido: se esperaba " + expected + " en la posición " +
+                                  std::to_string(at + 1));
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+std::string_view WithoutMarkers(std::string_view filter)
+{
+    const auto trim = [](std::string_view s) {
+        while (!s.empty() && IsBlank(s.front()))
+            s.remove_prefix(1);
+        while (!s.empty() && IsBlank(s.back()))
+            s.remove_suffix(1);
+        return s;
+    };
+    filter = trim(filter);
+    if (StartsWithNoCase(filter, kFilterStart))
+        filter = trim(filter.substr(kFilterStart.size()));
+    if (filter.size() >= kFilterEnd.size() &&
+        plat::SameText(std::string(filter.substr(filter.size() - kFilterEnd.size())), std::string(kFilterEnd)))
+        filter = trim(filter.substr(0, filter.size() - kFilterEnd.size()));
+    return filter;
+}
+
+// --- What the slice reads once ---
+
+struct SliceContract {
+    TContratoNivEndeud contract;
+    TParametroEndeud parameter;
+};
+
+std::string TextOr(const DbStatement& st, int column)
+{
+    return st.IsNull(column) ? std::string() : st.GetText(column);
+}
+
+double NumberOr0(const DbStatement& st, int column) { return st.IsNull(column) ? 0.0 : st.GetDouble(column); }
+
+// The population's statement (active contracts joined with their cost
+// centre, position, group and the group's parameter) restricted to the keys.
+constexpr const char* kPopulation =
+    "SELECT A.COD_EMPL, A.NOM_EMPL, A.APE_EMPL, B.NRO_CONT, B.FEC_INGR, D.NOM_CCOS, E.NOM_CARG, "
+    "G.VAL_ENDE, G.TIP_ENDE, G.POR_ENDE "
+    "FROM BI_EMPLE A, NM_CONTR B, GN_CCOST D, BI_CARGO E, NM_GPROT F, NM_PARES G "
+    "WHERE A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL "
+    "AND B.COD_EMPR = D.COD_EMPR AND B.COD_CCOS = D.COD_CCOS "
+    "AND B.COD_EMPR = E.COD_EMPR AND B.COD_CARG = E.COD_CARG "
+    "AND F.COD_EMPR = B.COD_EMPR AND F.COD_GPRO = B.COD_GPRO "
+    "AND F.COD_EMPR = G.COD_EMPR AND F.COD_PARE = G.COD_PARE "
+    "AND B.IND_ACTI <> 'I' AND B.COD_EMPR = ? AND (";
+
+void ReadContracts(DbConnection& db, int32_t company, const ContractKey* keys, std::size_t count,
+                   std::map<ContractKey, SliceContract>& out)
+{
+    auto st = db.Prepare(std::string(kPopulation) + ContractKeyCondition(count, "B.COD_EMPL", "B.NRO_CONT") + ")",
+                         StatementMode::ReadOnly);
+    st->Bind(1, Variant(static_cast<int16_t>(company)));
+    for (std::size_t i = 0; i < count; ++i) {
+        st->Bind(static_cast<int>(2 + 2 * i), Variant(keys[i].employee));
+        st->Bind(static_cast<int>(3 + 2 * i), Variant(keys[i].contract));
+    }
+    for (bool row = st->Execute(); row; row = st->Next()) {
+        SliceContract c;
+        c.contract.CodEmpl = st->GetDouble(0);
+        c.contract.NomEmpl = TextOr(*st, 1);
+        c.contract.ApeEmpl = TextOr(*st, 2);
+        c.contract.NroCont = TextOr(*st, 3);
+        if (!st->IsNull(4))
+            c.contract.FecIngr = st->GetDateTime(4);
+        c.contract.NomCcos = TextOr(*st, 5);
+        c.contract.NomCarg = TextOr(*st, 6);
+        c.parameter = {NumberOr0(*st, 7), TextOr(*st, 8), NumberOr0(*st, 9)};
+        ContractKey key{st->GetInt64(0), c.contract.NroCont};
+        out.emplace(std::move(key), std::move(c));
+    }
+}
+
+struct CompanySetup {
+    int32_t basePrototype = 0;
+    std::string valDdly;
+    double doDigifPorEnde = 0;
+    std::vector<TConceptoProto> concepts;
+    std::set<int16_t> statutory;
+};
+
+void ReadReportParameters(DbConnection& db, int32_t company, CompanySetup& setup)
+{
+    auto st = db.Prepare("SELECT COD_BASE, VAL_DDLY FROM NM_EPARC WHERE COD_EMPR = ?", StatementMode::ReadOnly);
+    st->Bind(1, Variant(static_cast<int16_t>(company)));
+    if (!st->Execute() || st->IsNull(0))
+        throw plat::EDatabaseError("La empresa " + std::to_string(company) +
+                                   " no tiene parámetros del reporte de nómina (NM_EPARC)");
+    setup.basePrototype = static_cast<int32_t>(st->GetInt64(0));
+    setup.valDdly = TextOr(*st, 1);
+}
+
+// The flag V0000116 as the data module reads it: first row's value, "0" when
+// none; a text that is not a number counts as 0.
+double PercentageOverride(DbConnection& db, int32_t company)
+{
+    auto st = db.Prepare("SELECT VAL_VARI, TIP_DATO FROM GN_DIGIF WHERE (COD_VARI = ?) "
+                         "AND (PAI_VARI = (SELECT PAI_EMPR FROM GN_EMPRE WHERE COD_EMPR = ?) OR PAI_VARI = 0) "
+                         "AND (EXISTS (SELECT DISTINCT 1 FROM GN_EMPRE WHERE COD_EMPR = ? AND EMP_VARI = COD_DIFL) "
+                         "OR (EMP_VARI = 0))",
+                         StatementMode::ReadOnly);
+    const Variant code(static_cast<int16_t>(company));
+    st->Bind(1, Variant("V0000116"));
+    st->Bind(2, code);
+    st->Bind(3, code);
+    const std::string text = st->Execute() ? plat::Trim(TextOr(*st, 0)) : "0";
+    double value = 0;
+    return plat::TryStrToFloat(text, value) ? value : 0;
+}
+
+std::vector<TConceptoProto> PrototypeConcepts(DbConnection& db, int32_t company, int32_t prototype)
+{
+    auto st = db.Prepare("SELECT A.COD_CONC, B.NOM_CONC, B.TIP_CONC FROM NM_PROTO A, NM_CONCE B "
+                         "WHERE A.COD_EMPR = ? AND A.COD_PROT = ? AND A.COD_EMPR = B.COD_EMPR "
+                         "AND A.COD_CONC = B.COD_CONC ORDER BY B.TIP_CONC DESC, A.COD_CONC",
+                         StatementMode::ReadOnly);
+    st->Bind(1, Variant(static_cast<int16_t>(company)));
+    st->Bind(2, Variant(static_cast<int16_t>(prototype)));
+    std::vector<TConceptoProto> concepts;
+    for (bool row = st->Execute(); row; row = st->Next())
+        concepts.push_back({static_cast<int16_t>(st->GetInt64(0)), TextOr(*st, 1), TextOr(*st, 2)});
+    return concepts;
+}
+
+// Every code that a COD_ column of the company's NM_PARCO rows names.
+std::set<int16_t> StatutoryConcepts(DbConnection& db, int32_t company)
+{
+    std::string columns;
+    for (const ColumnDef& c : FindTable("NM_PARCO").columns) {
+        if (!plat::SameText(c.name.substr(0, 4), "COD_") || plat::SameText(c.name, "COD_EMPR"))
+            continue;
+        columns += (columns.empty() ? "" : ", ") + c.name;
+    }
+    auto st = db.Prepare("SELECT " + columns + " FROM NM_PARCO WHERE COD_EMPR = ?", StatementMode::ReadOnly);
+    st->Bind(1, Variant(static_cast<int16_t>(company)));
+    std::set<int16_t> codes;
+    for (bool row = st->Execute(); row; row = st->Next())
+        for (int i = 0; i < st->ColumnCount(); ++i)
+            if (!st->IsNull(i))
+                codes.insert(static_cast<int16_t>(st->GetInt64(i)));
+    return codes;
+}
+
+CompanySetup ReadCompanySetup(DbConnection& db, int32_t company)
+{
+    CompanySetup setup;
+    ReadReportParameters(db, company, setup);
+    setup.doDigifPorEnde = PercentageOverride(db, company);
+    setup.concepts = PrototypeConcepts(db, company, setup.basePrototype);
+    setup.statutory = StatutoryConcepts(db, company);
+    return setup;
+}
+
+TBaseCalculo AsCalculationBase(const std::vector<CalculationBaseRow>& rows)
+{
+    TBaseCalculo base;
+    for (const CalculationBaseRow& r : rows)
+        base.Filas.push_back({r.code, static_cast<double>(r.quantity), static_cast<double>(r.value),
+                              static_cast<double>(r.base)});
+    return base;
+}
+
+// --- The generic function ---
+
+std::string ElapsedText(std::chrono::steady_clock::duration elapsed)
+{
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    return std::to_string(ms / 1000) + "." + std::string(ms % 1000 < 100 ? (ms % 1000 < 10 ? "00" : "0") : "") +
+           std::to_string(ms % 1000) + " s";
+}
+
+const char* const kMethod = "ExecUThProcFunc";
+
+void ExecUThProcFunc(ServerContext& context, RpcCallContext& call, const std::vector<Variant>& in,
+                     std::vector<Variant>& results)
+{
+    const auto started = std::chrono::steady_clock::now();
+    const SessionData& session = CurrentSession(call);
+    // in: data-in, session, thread index, function name, base statement, thread filter
+    const std::vector<Variant>& dataIn = ArrayArg(in, 0, kMethod);
+    const std::string function = TextOf(ElementOr(in, 3), kMethod, "el nombre de la función");
+    if (function != "GenerarDatos")
+        throw plat::Exception("Función de proceso desconocida: " + function);
+    if (dataIn.size() < 7)
+        throw plat::EConvertError("Argumento inválido para ExecUThProcFunc: se esperaban 7 datos de entrada");
+    const int32_t thread = ElementOr(in, 2).IsEmpty() ? 0 : IntegerOf(in[2], kMethod, "el índice del hilo");
+
+    ReportSliceRequest request;
+    request.company = session.company;
+    request.start = DateOf(dataIn[3], kMethod, "la fecha inicial");
+    request.end = DateOf(dataIn[4], kMethod, "la fecha final");
+    request.reportType = Indicator(TextOf(dataIn[6], kMethod, "el tipo de reporte"));
+    if (request.reportType != 'N' && request.reportType != 'P')
+        throw plat::EConvertError("Argumento inválido para ExecUThProcFunc: el tipo de reporte debe ser N o P");
+    // The thread's filter travels both as its own argument and in data-in.
+    const Variant& filter = ElementOr(in, 5).IsEmpty() || ElementOr(in, 5).IsNull() ? dataIn[2] : in[5];
+    request.contracts = ParseThreadFilter(filter.IsEmpty() || filter.IsNull() ? std::string()
+                                                                               : TextOf(filter, kMethod, "el filtro"));
+
+    plat::TClientDataSet qolbe, detail;
+    NmQolbaLayouts::DefinirCdsQolbe(qolbe);
+    NmQolbaLayouts::DefinirCdsDetProto(detail);
+    qolbe.CreateDataSet();
+    detail.CreateDataSet();
+    GenerarDatos(context.Db(), request, qolbe, detail);
+
+    results.push_back(Variant(plat::SaveDataPacket(qolbe)));
+    results.push_back(Variant(plat::SaveDataPacket(detail)));
+    results.push_back(Variant("Hilo " + std::to_string(thread) + ": " + std::to_string(qolbe.RecordCount()) +
+                              " contratos, " + std::to_string(detail.RecordCount()) + " conceptos en " +
+                              ElapsedText(std::chrono::steady_clock::now() - started)));
+}
+
+}  // namespace
+
+std::vector<ContractKey> ParseThreadFilter(std::string_view filter)
+{
+    return FilterReader(WithoutMarkers(filter)).Keys();
+}
+
+void GenerarDatos(DbConnection& db, const ReportSliceRequest& request, plat::TClientDataSet& cdsQolbe,
+                  plat::TClientDataSet& cdsDetProto)
+{
+    if (request.contracts.empty())
+        return;
+    std::map<ContractKey, SliceContract> population;
+    const std::vector<ContractKey>& keys = request.contracts;
+    for (std::size_t from = 0; from < keys.size(); from += kContractKeysPerStatement)
+        ReadContracts(db, request.company, keys.data() + from,
+                      std::min(kContractKeysPerStatement, keys.size() - from), population);
+    std::vector<ContractKey> present;
+    for (const ContractKey& key : keys)
+        if (population.count(key))
+            present.push_back(key);
+    if (present.empty())
+        return;
+
+    const CompanySetup setup = ReadCompanySetup(db, request.company);
+    const auto bases = ComputeCalculationBases(
+        db, {request.company, setup.basePrototype, request.start, request.end, request.reportType}, present);
+
+    int recNo = 0;
+    for (const ContractKey& key : present) {
+        SliceContract& slice = population.at(key);
+        slice.contract.RecNo = ++recNo;
+        TEntradaNivEndeud entrada;
+        entrada.Contrato = slice.contract;
+        entrada.Parametro = slice.parameter;
+        entrada.ValDdly = setup.valDdly;
+        entrada.DoDigifPorEnde = setup.doDigifPorEnde;
+        entrada.Conceptos = setup.concepts;
+        entrada.FecInic = request.start;
+        entrada.FecFina = request.end;
+        const std::vector<CalculationBaseRow>& base = bases.at(key);
+        entrada.PedirBase = [&base] { return AsCalculationBase(base); };
+        entrada.EsConceptoLey = [&setup](int16_t code) { return setup.statutory.count(code) > 0; };
+        TResultadoNivEndeud resultado;
+        CalcNivEndeud(entrada, resultado);
+        AgregarFilasNivEndeud(cdsQolbe, cdsDetProto, entrada, resultado);
+    }
+}
+
+void AddReportProcess(GenericFunctions& functions, ServerContext& context)
+{
+    functions.Add("ExecUThProcFunc", [&context](RpcCallContext& call, const std::vector<Variant>& in,
+                                                std::vector<Variant>& results) {
+        ExecUThProcFunc(context, call, in, results);
+    });
+}
+
+}  // namespace server

@@ -1,0 +1,55 @@
+#pragma once
+// The report process behind Generic "ExecUThProcFunc" with the function
+// "GenerarDatos": the result and detail rows of one slice of the
+// population, computed here exactly as the data module computes them
+// (calc's CalcNivEndeud per contract), answered as the data packets of
+// cdsQolbe and cdsDetProto and a text line with the elapsed time and the
+// counts.
+//
+// The slice comes as the thread filter the client builds, one key condition
+// per contract joined by "or". It is read as a list of keys and never
+// reaches SQL as text: anything else is refused with EConvertError
+// "Filtro del hilo inválido: ...". Database errors pass through as
+// plat::EDatabaseError; nothing is written.
+
+#include "server/CalculationBase.h"
+#include "server/DbConnection.h"
+#include "server/GenericFunctions.h"
+#include "server/ServerContext.h"
+
+#include "platform/DateTime.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+class TClientDataSet;
+}
+
+namespace server {
+
+// The keys of a thread filter, in the filter's order, each once. The
+// markers /*FILTROHILO_INIC*/ and /*FILTROHILO_FINA*/ around it are
+// optional; a blank filter gives no keys.
+std::vector<ContractKey> ParseThreadFilter(std::string_view filter);
+
+struct ReportSliceRequest {
+    int32_t company = 0;
+    plat::TDateTime start = 0;
+    plat::TDateTime end = 0;
+    char reportType = 'N';  // "N" regular payroll, "P" bonuses
+    std::vector<ContractKey> contracts;
+};
+
+// Appends the rows of the slice's contracts (those of the population:
+// active contracts with their group's parameter) to open datasets laid out
+// as cdsQolbe and cdsDetProto, in the slice's order. Keys that are not in
+// the population give no row.
+void GenerarDatos(DbConnection& db, const ReportSliceRequest& request, plat::TClientDataSet& cdsQolbe,
+                  plat::TClientDataSet& cdsDetProto);
+
+// Adds "ExecUThProcFunc" to the generic functions.
+void AddReportProcess(GenericFunctions& functions, ServerContext& context);
+
+}  // namespace server

@@ -1,0 +1,409 @@
+// The report process on a small seeded company: the thread filter read as
+// keys, and the rows of slices against the same contracts computed one by
+// one through ComputeCalculationBase and CalcNivEndeud.
+
+#include "test_LoginFixture.h"
+
+#include "server/ReportProcess.h"
+#include "server/ValidaIngLey.h"
+
+#include "calc/AgregarNivEndeud.h"
+#include "calc/CalcNivEndeud.h"
+#include "calc/NmQolbaLayouts.h"
+
+#include "platform/DataPacket.h"
+#include "platform/Exception.h"
+#include "platform/StrUtils.h"
+#include "platform/TClientDataSet.h"
+#include "platform/TField.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace servertest {
+namespace {
+
+using plat::EncodeDate;
+using plat::Variant;
+using server::ContractKey;
+
+// --- The thread filter ---
+
+struct FilterCase {
+    const char* name;
+    std::string text;
+    std::vector<ContractKey> keys;
+};
+
+class ThreadFilterTest : public testing::TestWithParam<FilterCase> {};
+
+TEST_P(ThreadFilterTest, ReadsTheKeys)
+{
+    EXPECT_EQ(server::ParseThreadFilter(GetParam().text), GetParam().keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, ThreadFilterTest,
+    testing::Values(
+        FilterCase{"OneKey", "((B.COD_EMPL=1001) and (B.NRO_CONT='0001'))", {{1001, "0001"}}},
+        FilterCase{"WrappedManyKeys",
+                   "/*FILTROHILO_INIC*/\r\n((B.COD_EMPL=1001) and (B.NRO_CONT='0001'))\r\n"
+                   "or ((B.COD_EMPL=1002) and (B.NRO_CONT='0001'))\r\nor ((B.COD_EMPL=7) and (B.NRO_CONT='X'))\r\n"
+                   "/*FILTROHILO_FINA*/",
+                   {{1001, "0001"}, {1002, "0001"}, {7, "X"}}},
+        FilterCase{"TwelveCharacterContract", "((B.COD_EMPL=5) and (B.NRO_CONT='ABCDEFGHIJ12'))",
+                   {{5, "ABCDEFGHIJ12"}}},
+        FilterCase{"QuoteInside", "((B.COD_EMPL=5) and (B.NRO_CONT='O''BRIEN'))", {{5, "O'BRIEN"}}},
+        FilterCase{"SqlInsideQuotesIsText", "((B.COD_EMPL=5) and (B.NRO_CONT='A'' OR ''1'))", {{5, "A' OR '1"}}},
+        FilterCase{"TermsSwappedNoAliasAnyCase", " ( ( nro_cont = 'A' )  AND ( Cod_Empl = 9 ) ) OR ((X.COD_EMPL=1) and (X.NRO_CONT=''))",
+                   {{9, "A"}, {1, ""}}},
+        FilterCase{"DuplicateOnce", "((B.COD_EMPL=1) and (B.NRO_CONT='A')) or ((B.COD_EMPL=1) and (B.NRO_CONT='A'))",
+                   {{1, "A"}}},
+        FilterCase{"Blank", " \r\n", {}},
+        FilterCase{"MarkersOnly", "/*FILTROHILO_INIC*/\r\n/*FILTROHILO_FINA*/", {}}),
+    [](const testing::TestParamInfo<FilterCase>& row) { return std::string(row.param.name); });
+
+TEST(ThreadFilterRefusal, AnythingButKeyConditionsIsRefused)
+{
+    const std::pair<const char*, std::string> cases[] = {
+        {"always true", "1=1"},
+        {"or true appended", "((B.COD_EMPL=1) and (B.NRO_CONT='A')) or 1=1"},
+        {"or inside a term", "((B.COD_EMPL=1 OR 1=1) and (B.NRO_CONT='A'))"},
+        {"statement after", "((B.COD_EMPL=1) and (B.NRO_CONT='A')); DROP TABLE NM_CONTR"},
+        {"comment", "((B.COD_EMPL=1) and (B.NRO_CONT='A')) -- x"},
+        {"subselect", "((B.COD_EMPL=(SELECT 1)) and (B.NRO_CONT='A'))"},
+        {"other column", "((B.COD_EMPR=1) and (B.NRO_CONT='A'))"},
+        {"same column twice", "((B.NRO_CONT='B') and (B.NRO_CONT='A'))"},
+        {"employee only", "(B.COD_EMPL=1)"},
+        {"unterminated quote", "((B.COD_EMPL=1) and (B.NRO_CONT='A))"},
+        {"quote closed early", "((B.COD_EMPL=1) and (B.NRO_CONT='A' OR '1'='1'))"},
+        {"contract of 13 characters", "((B.COD_EMPL=1) and (B.NRO_CONT='ABCDEFGHIJ123'))"},
+        {"employee as text", "((B.COD_EMPL='1') and (B.NRO_CONT='A'))"},
+        {"negative employee", "((B.COD_EMPL=-1) and (B.NRO_CONT='A'))"},
+        {"employee of 19 digits", "((B.COD_EMPL=1234567890123456789) and (B.NRO_CONT='A'))"},
+        {"missing or", "((B.COD_EMPL=1) and (B.NRO_CONT='A')) ((B.COD_EMPL=2) and (B.NRO_CONT='A'))"},
+        {"trailing or", "((B.COD_EMPL=1) and (B.NRO_CONT='A')) or"},
+        {"extra parenthesis", "((B.COD_EMPL=1) and (B.NRO_CONT='A')))"},
+        {"control character", std::string("((B.COD_EMPL=1) and (B.NRO_CONT='A\nB'))")},
+        {"word glued to or", "((B.COD_EMPL=1) and (B.NRO_CONT='A')) order by 1"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        try {
+            server::ParseThreadFilter(text);
+            ADD_FAILURE() << "accepted";
+        } catch (const plat::EConvertError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Filtro del hilo inválido: ", 0), 0u) << e.what();
+        }
+    }
+}
+
+// --- The rows of a slice ---
+
+const plat::TDateTime kStart = EncodeDate(2026, 5, 1);
+const plat::TDateTime kEnd = EncodeDate(2026, 6, 30);
+
+// The client's text for some keys (Part of the threaded run).
+std::string FilterOf(const std::vector<ContractKey>& keys)
+{
+    std::string text = "/*FILTROHILO_INIC*/\r\n";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        std::string quoted;
+        for (char c : keys[i].contract)
+            quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        text += (i == 0 ? "" : "or ") + std::string("((B.COD_EMPL=") + std::to_string(keys[i].employee) +
+                ") and (B.NRO_CONT='" + quoted + "'))\r\n";
+    }
+    return text + "/*FILTROHILO_FINA*/";
+}
+
+struct ProcessAnswer {
+    int32_t result = -1;
+    std::string error, qolbe, detail, line;
+};
+
+class ReportProcessTest : public AppServerTest {
+protected:
+    void SetUp() override
+    {
+        AppServerTest::SetUp();
+        if (IsSkipped())
+            return;
+        // More contracts than the login fixture, so every parameter type shows up.
+        server::SeedOptions options;
+        options.contracts = 60;
+        options.months = 2;
+        options.user = kDemoUser;
+        options.passwordHash = server::HashPassword(kDemoPassword);
+        server::SeedDatabase(*db, options);
+        ASSERT_EQ(LoginDemo().result, 0);
+    }
+
+    // The population of company 1, in key order, with the type of its parameter.
+    std::vector<std::pair<ContractKey, std::string>> Population()
+    {
+        auto st = db->Prepare("SELECT B.COD_EMPL, B.NRO_CONT, G.TIP_ENDE FROM NM_CONTR B "
+                              "JOIN NM_GPROT F ON F.COD_EMPR = B.COD_EMPR AND F.COD_GPRO = B.COD_GPRO "
+                              "JOIN NM_PARES G ON G.COD_EMPR = F.COD_EMPR AND G.COD_PARE = F.COD_PARE "
+                              "WHERE B.COD_EMPR = 1 AND B.IND_ACTI <> 'I' ORDER BY B.COD_EMPL, B.NRO_CONT");
+        std::vector<std::pair<ContractKey, std::string>> keys;
+        for (bool row = st->Execute(); row; row = st->Next())
+            keys.push_back({{st->GetInt64(0), st->GetText(1)}, st->IsNull(2) ? "" : st->GetText(2)});
+        return keys;
+    }
+
+    std::vector<ContractKey> Keys()
+    {
+        std::vector<ContractKey> keys;
+        for (const auto& [key, type] : Population())
+            keys.push_back(key);
+        return keys;
+    }
+
+    ProcessAnswer Run(const std::string& filter, int thread = 1, const std::string& kind = "N",
+                      plat::TDateTime start = kStart)
+    {
+        const std::vector<Variant> dataIn = {Variant(int32_t{1}),     Variant(uint8_t(thread)),
+                                             Variant(filter),         Variant::FromDate(start),
+                                             Variant::FromDate(kEnd), Variant(false),
+                                             Variant(kind)};
+        std::vector<Variant> args = {
+            Variant(std::vector<Variant>{Variant("ExecUThProcFunc"), Variant(dataIn), Variant(int32_t{1}),
+                                         Variant(int32_t{thread}), Variant("GenerarDatos"),
+                                         Variant("SELECT no se ejecuta"), Variant(filter)}),
+            Variant()};
+        ProcessAnswer answer;
+        answer.result = channel->Call("Generic", args).AsInteger();
+        const std::vector<Variant>& out = args[1].Elements();
+        auto text = [&out](std::size_t i) { return i < out.size() ? out[i].ToText() : std::string(); };
+        answer.error = text(0);
+        answer.qolbe = text(1);
+        answer.detail = text(2);
+        answer.line = text(3);
+        return answer;
+    }
+
+    // The rows as the data module computes them, contract by contract.
+    void Reference(const std::vector<ContractKey>& keys, plat::TClientDataSet& qolbe, plat::TClientDataSet& detail,
+                   char kind = 'N', plat::TDateTime start = kStart)
+    {
+        NmQolbaLayouts::DefinirCdsQolbe(qolbe);
+        NmQolbaLayouts::DefinirCdsDetProto(detail);
+        qolbe.CreateDataSet();
+        detail.CreateDataSet();
+        const Variant one(int16_t{1});
+        const std::string valDdly = db->QueryValue("SELECT VAL_DDLY FROM NM_EPARC WHERE COD_EMPR = 1").ToText();
+        const int basePrototype = db->QueryValue("SELECT COD_BASE FROM NM_EPARC WHERE COD_EMPR = 1").AsInteger();
+        std::vector<TConceptoProto> concepts;
+        auto list = db->Prepare("SELECT A.COD_CONC, B.NOM_CONC, B.TIP_CONC FROM NM_PROTO A, NM_CONCE B "
+                                "WHERE A.COD_EMPR = 1 AND A.COD_PROT = ? AND A.COD_EMPR = B.COD_EMPR "
+                                "AND A.COD_CONC = B.COD_CONC ORDER BY B.TIP_CONC DESC, A.COD_CONC");
+        list->Bind(1, Variant(static_cast<int16_t>(basePrototype)));
+        for (bool row = list->Execute(); row; row = list->Next())
+            concepts.push_back({static_cast<int16_t>(list->GetInt64(0)), list->GetText(1), list->GetText(2)});
+        int recNo = 0;
+        for (const ContractKey& key : keys) {
+            auto st = db->Prepare(
+                "SELECT A.NOM_EMPL, A.APE_EMPL, B.FEC_INGR, D.NOM_CCOS, E.NOM_CARG, G.VAL_ENDE, G.TIP_ENDE, "
+                "G.POR_ENDE FROM BI_EMPLE A, NM_CONTR B, GN_CCOST D, BI_CARGO E, NM_GPROT F, NM_PARES G "
+                "WHERE A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL AND B.COD_EMPR = D.COD_EMPR "
+                "AND B.COD_CCOS = D.COD_CCOS AND B.COD_EMPR = E.COD_EMPR AND B.COD_CARG = E.COD_CARG "
+                "AND F.COD_EMPR = B.COD_EMPR AND F.COD_GPRO = B.COD_GPRO AND F.COD_EMPR = G.COD_EMPR "
+                "AND F.COD_PARE = G.COD_PARE AND B.COD_EMPR = 1 AND B.COD_EMPL = ? AND B.NRO_CONT = ?");
+            st->Bind(1, Variant(key.employee));
+            st->Bind(2, Variant(key.contract));
+            ASSERT_TRUE(st->Execute());
+            TEntradaNivEndeud in;
+            in.Contrato = {static_cast<double>(key.employee), key.contract, ++recNo, st->GetText(1), st->GetText(0),
+                           st->GetText(4), st->GetText(3), st->GetDateTime(2)};
+            in.Parametro = TParametroEndeud{st->GetDouble(5), st->IsNull(6) ? "" : st->GetText(6), st->GetDouble(7)};
+            in.ValDdly = valDdly;
+            in.DoDigifPorEnde = 0;  // company 1 has no flag
+            in.Conceptos = concepts;
+            in.FecInic = start;
+            in.FecFina = kEnd;
+            server::CalculationBaseRequest request{1, basePrototype, start, kEnd, key.employee, key.contract, kind};
+            in.PedirBase = [&] {
+                TBaseCalculo base;
+                for (const auto& r : server::ComputeCalculationBase(*db, request))
+                    base.Filas.push_back({r.code, static_cast<double>(r.quantity), static_cast<double>(r.value),
+                                          static_cast<double>(r.base)});
+                return base;
+            };
+            in.EsConceptoLey = [&](int16_t code) {
+                return db->QueryValue("SELECT COUNT(*) FROM NM_PARCO WHERE COD_EMPR = 1 AND ? IN (COD_PENS, "
+                                      "COD_VOLU, COD_SALU, COD_FONS, COD_RETE, COD_PRI1, COD_SUEL, COD_TRAN, "
+                                      "COD_ALIM)",
+                                      {Variant(code)})
+                           .AsInteger() > 0;
+            };
+            TResultadoNivEndeud out;
+            CalcNivEndeud(in, out);
+            AgregarFilasNivEndeud(qolbe, detail, in, out);
+        }
+    }
+
+    // Every row and column of `actual` (a packet) equals `expected`, floats bit for bit.
+    static void ExpectSameRows(plat::TClientDataSet& expected, const std::string& actualPacket)
+    {
+        plat::TClientDataSet roundTrip, actual;
+        plat::LoadDataPacket(roundTrip, plat::SaveDataPacket(expected));
+        plat::LoadDataPacket(actual, actualPacket);
+        ASSERT_EQ(actual.RecordCount(), roundTrip.RecordCount());
+        ASSERT_EQ(actual.FieldCount(), roundTrip.FieldCount());
+        for (roundTrip.First(), actual.First(); !roundTrip.Eof(); roundTrip.Next(), actual.Next()) {
+            for (int i = 0; i < roundTrip.FieldCount(); ++i) {
+                const plat::TField& e = roundTrip.Fields(i);
+                const plat::TField& a = actual.FieldByName(e.FieldName());
+                SCOPED_TRACE(e.FieldName() + " of row " + std::to_string(roundTrip.RecNo()));
+                EXPECT_EQ(a.IsNull(), e.IsNull());
+                if (e.DataType() == plat::ftFloat)
+                    EXPECT_EQ(a.AsFloat(), e.AsFloat());
+                else
+                    EXPECT_EQ(a.AsString(), e.AsString());
+            }
+        }
+    }
+};
+
+TEST_P(ReportProcessTest, SeedHasEveryParameterType)
+{
+    std::set<std::string> types;
+    for (const auto& [key, type] : Population()) {
+        const std::string t = plat::UpperCase(plat::Trim(type));
+        types.insert(t.empty() ? "N" : t.substr(0, 1));
+    }
+    EXPECT_EQ(types, (std::set<std::string>{"A", "N", "P", "V"}));
+}
+
+TEST_P(ReportProcessTest, SlicesGiveTheReferenceRowsEachContractOnce)
+{
+    const std::vector<ContractKey> keys = Keys();
+    ASSERT_GE(keys.size(), 30u);
+    plat::TClientDataSet expectedQolbe, expectedDetail;
+    Reference(keys, expectedQolbe, expectedDetail);
+    // Three slices, as three threads would run them.
+    std::string qolbeRows;
+    const std::size_t third = (keys.size() + 2) / 3;
+    for (std::size_t from = 0; from < keys.size(); from += third) {
+        const std::vector<ContractKey> slice(keys.begin() + static_cast<std::ptrdiff_t>(from),
+                                             keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), from + third)));
+        const ProcessAnswer answer = Run(FilterOf(slice), static_cast<int>(from / third) + 1);
+        ASSERT_EQ(answer.result, 0) << answer.error;
+        EXPECT_EQ(answer.error, "");
+        EXPECT_NE(answer.line.find(std::to_string(slice.size()) + " contratos"), std::string::npos) << answer.line;
+        plat::TClientDataSet sliceQolbe, expectedSliceQolbe, expectedSliceDetail;
+        Reference(slice, expectedSliceQolbe, expectedSliceDetail);
+        {
+            SCOPED_TRACE("slice from " + std::to_string(from) + ", results");
+            ExpectSameRows(expectedSliceQolbe, answer.qolbe);
+        }
+        {
+            SCOPED_TRACE("slice from " + std::to_string(from) + ", details");
+            ExpectSameRows(expectedSliceDetail, answer.detail);
+        }
+        plat::LoadDataPacket(sliceQolbe, answer.qolbe);
+        for (sliceQolbe.First(); !sliceQolbe.Eof(); sliceQolbe.Next())
+            qolbeRows += sliceQolbe.FieldByName("NRO_CONT").AsString() + "/" +
+                         sliceQolbe.FieldByName("COD_EMPL").AsString() + ";";
+    }
+    std::string expectedRows;
+    for (expectedQolbe.First(); !expectedQolbe.Eof(); expectedQolbe.Next())
+        expectedRows += expectedQolbe.FieldByName("NRO_CONT").AsString() + "/" +
+                        expectedQolbe.FieldByName("COD_EMPL").AsString() + ";";
+    EXPECT_EQ(qolbeRows, expectedRows);  // every contract once, none twice
+}
+
+TEST_P(ReportProcessTest, BonusReportFromDateZeroMatchesTheReference)
+{
+    const std::vector<ContractKey> keys = Keys();
+    const ProcessAnswer answer = Run(FilterOf(keys), 1, "P", 0);
+    ASSERT_EQ(answer.result, 0) << answer.error;
+    plat::TClientDataSet qolbe, detail;
+    Reference(keys, qolbe, detail, 'P', 0);
+    ExpectSameRows(qolbe, answer.qolbe);
+    ExpectSameRows(detail, answer.detail);
+}
+
+TEST_P(ReportProcessTest, ContractWithoutIncomeGetsTheObservation)
+{
+    // A contract whose parameter calls for a calculation, its history removed.
+    ContractKey chosen;
+    for (const auto& [key, type] : Population())
+        if (plat::UpperCase(plat::Trim(type)) == "P") {
+            chosen = key;
+            break;
+        }
+    ASSERT_FALSE(chosen.contract.empty());
+    db->Execute("DELETE FROM NM_ACUMU WHERE COD_EMPR = 1 AND COD_EMPL = ? AND NRO_CONT = ?",
+                {Variant(chosen.employee), Variant(chosen.contract)});
+    const ProcessAnswer answer = Run(FilterOf({chosen}));
+    ASSERT_EQ(answer.result, 0) << answer.error;
+    plat::TClientDataSet qolbe;
+    plat::LoadDataPacket(qolbe, answer.qolbe);
+    ASSERT_EQ(qolbe.RecordCount(), 1);
+    EXPECT_EQ(qolbe.FieldByName("OBS_ERVA").AsString(),
+              "!No Hay Ingresos o Conceptos de Ingreso Que Afectan Nivel de Endeudamiento\r\n"
+              "Dentro del Prototipo para el Período Seleccionado!");
+    EXPECT_EQ(qolbe.FieldByName("VAL_INGR").AsFloat(), 0.0);
+}
+
+TEST_P(ReportProcessTest, ThousandsOfKeysRunInChunks)
+{
+    // Real keys scattered among keys of no contract: more than one chunk of bound pairs.
+    const std::vector<ContractKey> real = Keys();
+    std::vector<ContractKey> keys;
+    for (int i = 0; i < 1500; ++i) {
+        keys.push_back({900000000 + i, "NADA"});
+        if (static_cast<std::size_t>(i) < real.size())
+            keys.push_back(real[static_cast<std::size_t>(i)]);
+    }
+    const ProcessAnswer answer = Run(FilterOf(keys));
+    ASSERT_EQ(answer.result, 0) << answer.error;
+    plat::TClientDataSet qolbe, detail;
+    Reference(real, qolbe, detail);
+    ExpectSameRows(qolbe, answer.qolbe);
+    ExpectSameRows(detail, answer.detail);
+}
+
+TEST_P(ReportProcessTest, RefusalsAnswerTheirErrorText)
+{
+    const struct {
+        const char* name;
+        std::string filter;
+        std::string errorStart;
+    } cases[] = {
+        {"hostile filter", "((B.COD_EMPL=1) and (B.NRO_CONT='A')) or 1=1", "Filtro del hilo inválido: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessAnswer answer = Run(c.filter);
+        EXPECT_EQ(answer.result, 1);
+        EXPECT_EQ(answer.error.rfind(c.errorStart, 0), 0u) << answer.error;
+        EXPECT_EQ(answer.qolbe, "");
+    }
+    // A function other than GenerarDatos.
+    std::vector<Variant> args = {Variant(std::vector<Variant>{Variant("ExecUThProcFunc"),
+                                                              Variant(std::vector<Variant>(7, Variant(""))),
+                                                              Variant(1), Variant(1), Variant("Otra")}),
+                                 Variant()};
+    EXPECT_EQ(channel->Call("Generic", args).AsInteger(), 1);
+    EXPECT_EQ(args[1][0].ToText(), "Función de proceso desconocida: Otra");
+}
+
+TEST_P(ReportProcessTest, EmptyFilterGivesNoRows)
+{
+    // The client starts one thread without filter only for an empty population.
+    const ProcessAnswer answer = Run("");
+    ASSERT_EQ(answer.result, 0) << answer.error;
+    plat::TClientDataSet qolbe;
+    plat::LoadDataPacket(qolbe, answer.qolbe);
+    EXPECT_EQ(qolbe.RecordCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ReportProcessTest, testing::ValuesIn(AllBackends()), BackendName);
+
+}  // namespace
+}  // namespace servertest
