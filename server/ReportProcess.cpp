@@ -370,6 +370,9 @@ void ExecUThProcFunc(ServerContext& context, RpcCallContext& call, const std::ve
     const auto started = std::chrono::steady_clock::now();
     const SessionData& session = CurrentSession(call);
     // in: data-in, session, thread index, function name, base statement, thread filter
+    if (in.size() < 4)
+        throw plat::EConvertError("Argumento inválido para ExecUThProcFunc: se esperaban los datos de entrada, la "
+                                  "sesión, el hilo y el nombre de la función");
     const std::vector<Variant>& dataIn = ArrayArg(in, 0, kMethod);
     const std::string function = TextOf(ElementOr(in, 3), kMethod, "el nombre de la función");
     if (function != "GenerarDatos")
