@@ -106,7 +106,10 @@ TEST_P(RemoteMethodsTest, GenericAnswersItsErrorTextInElementZero)
         std::string error;
     } cases[] = {
         {"unknown", {Variant("NoExiste"), Variant(1)}, "Función remota desconocida: NoExiste"},
-        {"process entry", {Variant("ExecUThProcFunc")}, "Función no disponible en este servidor: ExecUThProcFunc"},
+        {"process entry without its arguments",
+         {Variant("ExecUThProcFunc")},
+         "Argumento inválido para ExecUThProcFunc: se esperaban los datos de entrada, la sesión, el hilo y el nombre "
+         "de la función"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
