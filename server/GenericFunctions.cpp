@@ -1,5 +1,6 @@
 #include "server/GenericFunctions.h"
 
+#include "server/CounterFunctions.h"
 #include "server/RemoteMethodsArgs.h"
 #include "server/ReportProcess.h"
 #include "server/RpcDispatcher.h"
@@ -49,6 +50,7 @@ GenericFunctions DefaultGenericFunctions(ServerContext& context)
 {
     GenericFunctions functions;
     AddReportProcess(functions, context);
+    AddCounterFunctions(functions, context);
     return functions;
 }
 

@@ -120,12 +120,15 @@ TEST_P(Consultas, DivisionNamesLocallyAndFromTheServer)
     EXPECT_EQ(ds.FieldByName("NOM_MPIO").AsString(), plat::Trim(nomMpio));
 }
 
-TEST_P(Consultas, GenerarRmtNeedsTheServersCounterFunction)
+TEST_P(Consultas, GenerarRmtGivesTheServersNextNumbers)
 {
     TDtmGnLibre lib;
     lib.InicLog("NMQOLBA", 1, 1, *conexion, "DEMO", 46000.0, "", 0);
+    const std::vector<Variant> flags{Variant(int16_t{1}), Variant("GN_DLOGF"), Variant("RMT_FLAG")};
+    const int32_t first = lib.GenerarRMT(flags);
+    EXPECT_EQ(lib.GenerarRMT(flags), first + 1);
     try {
-        lib.GenerarRMT({Variant(int16_t{1}), Variant("GN_DLOGF"), Variant("RMT_FLAG")});
+        lib.GenerarRMT({Variant(int16_t{1}), Variant("GN_USUAR"), Variant("COD_USUA")});
         FAIL() << "sin error";
     } catch (const plat::Exception& e) {
         EXPECT_NE(std::string(e.what()).find("GenerarRMT"), std::string::npos) << e.what();
