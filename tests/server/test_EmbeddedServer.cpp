@@ -21,7 +21,7 @@ using data::ServerRegistry;
 
 const char* kPassword = "clave-de-prueba-7";
 
-// The login of Part 3.2's show handler, as the form sends it.
+// The login of the report form's show handler, as the form sends it.
 void login(SDCOMConnection& connection)
 {
     std::vector<plat::Variant> args{
