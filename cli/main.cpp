@@ -2,6 +2,7 @@
 // register themselves on the application; failures print their Spanish
 // message on standard error and end with a non-zero status.
 
+#include "cli/ReportCommand.h"
 #include "cli/SeedCommand.h"
 
 #include <CLI/CLI.hpp>
@@ -14,10 +15,14 @@ int main(int argc, char** argv)
     CLI::App app{"Comando por lotes del reporte de nivel de endeudamiento", "nmqolba"};
     app.require_subcommand(1);
     cli::AddSeedCommand(app);
+    cli::AddReportCommand(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
+    } catch (const cli::FormatoNoDisponible& e) {
+        std::cerr << "nmqolba: " << e.what() << '\n';
+        return 2;
     } catch (const std::exception& e) {
         std::cerr << "nmqolba: " << e.what() << '\n';
         return 1;

@@ -1,0 +1,108 @@
+#pragma once
+// The report's data run: the server computes the result rows of the
+// selected contracts in parallel worker threads (one slice of at most 100
+// contracts per thread, up to the session's thread count) and every
+// finishing thread's packets are appended to the result datasets. Both the
+// report form and the batch command drive it.
+//
+// Ownership: the connection, the population and the four result datasets
+// belong to the caller and must outlive ObtenerDatos; the run owns its
+// worker list only while it runs. The result datasets must have their
+// fields (NmQolbaLayouts) and no remote server.
+// Failures: errors of single threads never raise; they make the outcome
+// "with errors", are listed in its message, and the rows that did arrive
+// stay. Missing session data and a population that cannot be sliced raise
+// the worker list's plat::Exception before any thread starts.
+
+#include "data/SDCOMConnection.h"
+#include "data/ServerRegistry.h"
+#include "platform/DateTime.h"
+#include "platform/TClientDataSet.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace lib {
+class TVProcThread;
+}
+
+class NmQolbaDataRun {
+public:
+    // Who the worker threads log in as; each opens its own session.
+    struct Sesion {
+        int32_t SessionId = 0;
+        int16_t CodigoEmpresa = 0;
+        std::string ClientDirIP;
+        std::string CodProg;
+        std::string AliasConn;
+        std::string UserName;
+        std::string UserPass;
+        std::string TipoUsuario;
+        std::string ParSrv;
+        std::string Protocolo;
+        uint8_t CantHilos = 1;  // the login's thread count; 0 counts as 1
+        const data::ServerRegistry* Registry = nullptr;  // null: the default table
+    };
+
+    // The four datasets the rows land in (cdsQolbe, cdsDetProto) and pass
+    // through (cdsQolbe1, cdsDetProto1).
+    struct Resultados {
+        plat::TClientDataSet& cdsQolbe;
+        plat::TClientDataSet& cdsDetProto;
+        plat::TClientDataSet& cdsQolbe1;
+        plat::TClientDataSet& cdsDetProto1;
+    };
+
+    // Called on the caller's thread while it waits; an exception thrown
+    // here is kept until the threads end, then raised.
+    class IProgreso {
+    public:
+        virtual ~IProgreso() = default;
+        virtual void Avance(int hilosTerminados, int hilosTotal) = 0;
+    };
+
+    struct Resultado {
+        bool ConErrores = false;
+        std::string Mensaje;  // "Terminado ..." with the errors and the elapsed time
+        std::vector<std::string> Errores;
+        std::vector<std::string> LineasDepuracion;  // one per thread result
+        int Hilos = 0;
+    };
+
+    NmQolbaDataRun(data::SDCOMConnection& conexion, Sesion sesion, plat::TClientDataSet& poblacion,
+                   Resultados resultados);
+
+    // tipo: 'N' payroll or 'P' bonuses (the caller sends start 0 for 'P').
+    Resultado ObtenerDatos(plat::TDateTime inicio, plat::TDateTime fin, char tipo, bool depuracion = false);
+
+    IProgreso* Progreso = nullptr;
+
+    // The population statement without company or criteria: the
+    // query-by-example button appends those.
+    static constexpr const char* kSentenciaPoblacion =
+        "SELECT A.COD_EMPL, A.NOM_EMPL, A.APE_EMPL, B.NRO_CONT, B.COD_CARG, A.PAI_RESI, A.DTO_RESI, A.MPI_RESI, "
+        "B.FEC_INGR, B.REG_CESA, B.FEC_ANTI, B.SUE_BASI, B.CON_FIJ1, B.CON_FIJ2, B.CON_FIJ3, B.COD_GPRO, B.TIP_SALA, "
+        "B.TIP_CONT, B.COD_TNOM, B.ACT_USUA, B.ACT_HORA, B.ACT_ESTA, B.TIP_CNFJ, B.COD_CCOS, D.NOM_CCOS, B.FEC_VENC, "
+        "E.NOM_CARG, G.VAL_ENDE, G.TIP_ENDE, G.POR_ENDE, G.COD_PARE, B.IND_SIND "
+        "FROM BI_EMPLE A, NM_CONTR B, GN_CCOST D, BI_CARGO E, NM_GPROT F, NM_PARES G "
+        "WHERE A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL "
+        "AND B.COD_EMPR = D.COD_EMPR AND B.COD_CCOS = D.COD_CCOS "
+        "AND B.COD_EMPR = E.COD_EMPR AND B.COD_CARG = E.COD_CARG "
+        "AND F.COD_EMPR = B.COD_EMPR AND F.COD_GPRO = B.COD_GPRO "
+        "AND F.COD_EMPR = G.COD_EMPR AND F.COD_PARE = G.COD_PARE "
+        "AND B.IND_ACTI <> 'I'";
+
+    // Loads one packet into the receiver and appends its rows to the target.
+    static void CargarResultado(plat::TClientDataSet& receptor, const std::string& paquete,
+                                plat::TClientDataSet& destino);
+
+private:
+    void recibirResultado(lib::TVProcThread& hilo);
+
+    data::SDCOMConnection& conexion_;
+    Sesion sesion_;
+    plat::TClientDataSet& poblacion_;
+    Resultados resultados_;
+    std::vector<std::string> lineas_;
+};

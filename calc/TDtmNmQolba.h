@@ -1,0 +1,139 @@
+#pragma once
+// The calculation data module: one instance per load. It owns every
+// dataset of the indebtedness report (the remote queries, the result
+// cdsQolbe, the detail cdsDetProto, their receiving copies and the
+// calculation base), computes contracts through calc's CalcNivEndeud and
+// answers the report templates' variables.
+//
+// Not owned: the general library (re-queries) given at construction and the
+// connection given to SetConnection; both must outlive the module's use of
+// them. Nothing talks to the server until an operation needs it.
+//
+// Failures: re-queries and server calls raise what the connection and the
+// server raise (plat exceptions); a digital flag that cannot be read raises
+// plat::Exception "Error leyendo DIGIFLAG '<code>': <message>"; a generation
+// that fails keeps the rows it made and lets the exception through.
+
+#include "calc/CalcNivEndeud.h"
+#include "calc/IProgresoCalculo.h"
+#include "data/SClientDataSet.h"
+#include "platform/DateTime.h"
+#include "platform/TClientDataSet.h"
+#include "platform/Variant.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TDtmGnLibre;
+
+namespace data {
+class SDCOMConnection;
+}
+
+class TDtmNmQolba {
+public:
+    explicit TDtmNmQolba(TDtmGnLibre& gnLibre);
+    TDtmNmQolba(const TDtmNmQolba&) = delete;
+    TDtmNmQolba& operator=(const TDtmNmQolba&) = delete;
+
+    // ---- Session values, set by the caller ---------------------------------
+    int16_t gSmCodEmpr = 0;
+    std::string gStMotor;        // engine name from the login: "ORA", "MSSQL", ...
+    std::string gStCodUsua;
+    std::string gStTipoReporte = "N";  // "N" payroll, "P" bonuses
+    plat::TDateTime gDtFecInic = 0;
+    plat::TDateTime gDtFecFina = 0;
+
+    // ---- Report state, read by the templates -------------------------------
+    bool gBlCheck = false;
+    long double gExValDesli = 0;
+    std::string gExValDesliText;         // detailed template
+    std::string gExValDesliTextResumen;  // summary template
+    long double gExValor = 0;
+    std::string gExValorTxt;
+    std::string gStDesley;
+    long double gExMaxEnde = 0;
+    long double gExEgrnley = 0;
+    double gDoDigifPorEnde = 0;
+
+    // ---- Where the generation reports (all optional) ------------------------
+    IProgresoCalculo* Progreso = nullptr;                   // concept being computed
+    std::function<void(const std::string&)> OnEstado;       // "Generando datos de reporte." ...
+    std::function<bool()> OnDetener;                        // true: stop before the next contract
+    std::function<void(const std::string&)> OnTituloEmpleados;  // "Empleados (%d)"
+
+    // ---- Remote queries ---------------------------------------------------------
+    data::SClientDataSet QryNmContr{"QryNmContr"};  // the population; the QBE adds its restriction
+    data::SClientDataSet QryGnDivip{"QryGnDivip"};
+    data::SClientDataSet QryNmEparc{"QryNmEparc"};
+    data::SClientDataSet QryGnEmpre{"QryGnEmpre"};
+    data::SClientDataSet QryNmContrRpt{"QryNmContrRpt"};
+    data::SClientDataSet QryCountNmProto{"QryCountNmProto"};
+    data::SClientDataSet QryGnWebse{"QryGnWebse"};
+    data::SClientDataSet qryDetProto{"qryDetProto"};
+    data::SClientDataSet QryGprot{"QryGprot"};
+    data::SClientDataSet QryGnDigif{"QryGnDigif"};
+    data::SClientDataSet QryNmParco{"QryNmParco"};
+
+    // ---- In-memory datasets -----------------------------------------------------
+    plat::TClientDataSet cdsQolbe{"cdsQolbe"};
+    plat::TClientDataSet cdsDetProto{"cdsDetProto"};
+    plat::TClientDataSet cdsQolbe1{"cdsQolbe1"};
+    plat::TClientDataSet cdsDetProto1{"cdsDetProto1"};
+    plat::TClientDataSet cdsCalBase{"cdsCalBase"};
+
+    // The remote queries' RemoteServer.
+    void SetConnection(data::SDCOMConnection& conexion);
+
+    // The base prototype's concepts for the session's company, the
+    // statement chosen by gStMotor.
+    void AbrirDetProto();
+    // The flag's value trimmed, "0" when it is not defined for the company.
+    plat::Variant VerDigiFlags(int16_t pSmCodEmpr, const std::string& pStCodVari);
+    // ValidaIngLey for the current contract; cdsCalBase holds its rows.
+    // A transport error, or a success without a packet, raises.
+    TBaseCalculo PedirBaseCalculo();
+    // The current contract of QryNmContr: its figures (UltimoResultado),
+    // its detail rows appended to cdsDetProto, the report state updated.
+    void CalcNivEndeud();
+    // cdsQolbe and cdsDetProto for the whole population.
+    void GenerarDatosReporte();
+
+    // Days of service of the employee over all their contracts, up to gDtFecFina.
+    long double AnosAntiguedad(long double pExCodEmpl);
+    // Days as the years the grid shows ("##0.00;(##0.00)").
+    static std::string FormatearAntiguedad(long double pExDias);
+    // The severance regime's name; "" for a code it does not know.
+    static std::string TextoRegCesa(const std::string& pStCodigo);
+
+    // The templates' variables; a name neither knows leaves pVaValor untouched.
+    void frxRptDetalladoGetValue(const std::string& pStNombre, plat::Variant& pVaValor) const;
+    void frxRptResumidoGetValue(const std::string& pStNombre, plat::Variant& pVaValor) const;
+
+    const TEntradaNivEndeud& UltimaEntrada() const { return FEntrada; }
+    const TResultadoNivEndeud& UltimoResultado() const { return FResultado; }
+
+    // The concept-list statements by engine, exactly as they are sent.
+    static std::vector<std::string> SentenciaDetProtoOra();
+    static std::string SentenciaDetProtoMssql();
+
+private:
+    void definirConsultas();
+    void crearResultados();
+    void enlazarEventos();
+    void calcularCampos(plat::TClientDataSet& ds);
+    void posicionarResultado();
+    void filtrarDetalle();
+    void leerConceptos();
+    void agregarResultado();
+    void estado(const std::string& texto) const;
+    void getValue(bool resumen, const std::string& pStNombre, plat::Variant& pVaValor) const;
+
+    TDtmGnLibre& FGnLibre;
+    data::SDCOMConnection* FConexion = nullptr;
+    std::vector<TConceptoProto> FConceptos;
+    TEntradaNivEndeud FEntrada;
+    TResultadoNivEndeud FResultado;
+};

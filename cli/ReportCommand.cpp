@@ -1,0 +1,357 @@
+#include "cli/ReportCommand.h"
+
+#include "calc/NmQolbaDataRun.h"
+#include "calc/NmQolbaLayouts.h"
+#include "data/SClientDataSet.h"
+#include "data/SDCOMConnection.h"
+#include "data/ServerRegistry.h"
+#include "lib/TVProcThread.h"
+#include "qbe/AsignarSQL.h"
+#include "qbe/IQbeDialog.h"
+#include "qbe/TVSDBQbe.h"
+#include "server/EmbeddedServer.h"
+
+#include "platform/DateTime.h"
+#include "platform/Exception.h"
+#include "platform/StrUtils.h"
+#include "platform/TClientDataSet.h"
+#include "platform/Variant.h"
+
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+
+using plat::Variant;
+
+namespace cli {
+
+namespace {
+
+constexpr const char* kPrograma = "VNMQOLBA";
+const char* const kCampoInvalido = "Debe establecer un valor válido para el campo ";
+
+// --- Password and login -----------------------------------------------------
+
+std::string leerClave(const std::string& archivo)
+{
+    if (!archivo.empty()) {
+        std::ifstream in(archivo);
+        std::string linea;
+        if (!in || !std::getline(in, linea))
+            throw plat::EInOutError("No se pudo leer el archivo de la clave: " + archivo);
+        if (!linea.empty() && linea.back() == '\r')
+            linea.pop_back();
+        return linea;
+    }
+    if (const char* clave = std::getenv("VARUNO_PASSWORD"))
+        return clave;
+    throw plat::Exception("Falta la clave del usuario: use VARUNO_PASSWORD o --password-file");
+}
+
+Variant elemento(const Variant& arreglo, int i)
+{
+    return lib::TVProcThread::ValOfVarArray(arreglo, i, Variant());
+}
+
+bool verdadero(const Variant& v)
+{
+    return !v.IsEmptyOrNull() && v.AsBoolean();
+}
+
+// What the run needs from the login's answer.
+struct Sesion {
+    int32_t sessionId = 0;
+    uint8_t hilos = 1;
+    std::string tipoUsuario;
+};
+
+// The letter that gives the user's type in the permission string, and
+// whether it opens the program: D and A always, C when the fifth character
+// after it is "S".
+std::string permisoPrograma(const std::string& permisos)
+{
+    std::size_t p = std::string::npos;
+    for (const char letra : {'C', 'D', 'A'}) {
+        p = permisos.find(letra);
+        if (p != std::string::npos)
+            break;
+    }
+    if (p == std::string::npos)
+        throw plat::Exception("Tipo de Usuario Invalido");
+    const char tipo = permisos[p];
+    const bool permitido = tipo != 'C' || (p + 5 < permisos.size() && permisos[p + 5] == 'S');
+    if (!permitido)
+        throw plat::Exception("El usuario No Tiene Permisos Para Acceder Al programa");
+    return std::string(1, tipo);
+}
+
+Sesion iniciarSesion(data::SDCOMConnection& conexion, const ReportCommandOptions& o, const std::string& clave)
+{
+    std::vector<Variant> args = {plat::VarArrayOf({"NMQOLBA", Variant(o.user), Variant(clave), "D", int32_t{o.company},
+                                                   kPrograma, "127.0.0.1", "DCOM"}),
+                                 Variant(std::vector<Variant>{}), Variant("")};
+    if (conexion.AppServer().Call("ProgramLogin", args).AsInteger() == 1)
+        throw plat::Exception("Error al iniciar sesión: " + args[2].ToText());
+    const Variant& out = args[1];
+    if (verdadero(elemento(out, 4)))
+        throw plat::Exception("Varuno\r" + elemento(out, 3).ToText());
+    if (!verdadero(elemento(out, 6)))
+        throw plat::Exception("El Usuario \"" + o.user + "\" no tiene permisos para la(s) empresa(s) del sistema.");
+    Sesion s;
+    s.tipoUsuario = permisoPrograma(elemento(out, 11).ToText());
+    s.sessionId = elemento(out, 12).AsInteger();
+    const Variant hilos = elemento(out, 14);
+    if (!hilos.IsEmptyOrNull() && hilos.AsInteger() > 0)
+        s.hilos = static_cast<uint8_t>(hilos.AsInteger() & 0xFF);
+    if (s.hilos == 0)
+        s.hilos = 1;
+    std::vector<Variant> empresa = {plat::VarArrayOf({int32_t{o.company}})};
+    conexion.AppServer().Call("AsignaEmpresa", empresa);
+    return s;
+}
+
+// --- Population ---------------------------------------------------------------
+
+// Types the --where values into the criteria as a user would in the dialog.
+class DialogoPorLotes : public IQbeDialog {
+public:
+    explicit DialogoPorLotes(std::map<std::string, std::string> valores) : valores_(std::move(valores)) {}
+
+    TQbeRespuesta FboGn_LlamarQBE(const TQbeSolicitud& s, TArCamposList& campos, TFiltrosAdicionales&) override
+    {
+        for (auto& [campo, valor] : valores_) {
+            bool encontrado = false;
+            for (TArCampos& c : campos) {
+                if (coincide(c.lStNombCampo, campo)) {
+                    c.lStValoCampo = valor;
+                    encontrado = true;
+                }
+            }
+            if (!encontrado)
+                throw plat::Exception("Campo desconocido en el criterio: " + campo);
+        }
+        return {true, AsignarSQL(campos, {s.clauswhere, s.StTabla, s.FormatoFecha, {}})};
+    }
+
+private:
+    // "COD_EMPL" names "A.COD_EMPL" too.
+    static bool coincide(const std::string& referencia, const std::string& campo)
+    {
+        const std::string r = plat::UpperCase(referencia);
+        const std::size_t punto = r.rfind('.');
+        return r == campo || (punto != std::string::npos && r.substr(punto + 1) == campo);
+    }
+
+    std::map<std::string, std::string> valores_;
+};
+
+std::map<std::string, std::string> criterios(const std::vector<std::string>& pares)
+{
+    std::map<std::string, std::string> valores;
+    for (const std::string& par : pares) {
+        const std::size_t igual = par.find('=');
+        if (igual == std::string::npos || igual == 0)
+            throw plat::Exception("Criterio inválido (se espera CAMPO=VALOR): " + par);
+        valores[plat::UpperCase(plat::Trim(par.substr(0, igual)))] = par.substr(igual + 1);
+    }
+    return valores;
+}
+
+void seleccionarPoblacion(data::SClientDataSet& poblacion, const ReportCommandOptions& o)
+{
+    NmQolbaLayouts::DefinirQryNmContr(poblacion);
+    poblacion.SetProviderName("DtsPNmContr");
+    poblacion.SetCommandText(NmQolbaDataRun::kSentenciaPoblacion);
+    DialogoPorLotes dialogo(criterios(o.where));
+    TVSDBQbe qbe;
+    qbe.Tag = 1;
+    qbe.SQLUpperCase = true;
+    qbe.FormatoFecha = "yyyy-mm-dd";
+    qbe.FCodEmpr = std::to_string(o.company);
+    qbe.SetDataset(&poblacion);
+    qbe.SetExcluirCampos({"IND_SIND"});
+    qbe.SetDialogo(&dialogo);
+    qbe.Inicializar(false);
+    qbe.Click();
+}
+
+// --- Validation ----------------------------------------------------------------
+
+plat::TDateTime fecha(const std::string& texto, const char* etiqueta)
+{
+    int y = 0, m = 0, d = 0;
+    char sobra = 0;
+    plat::TDateTime valor = 0;
+    if (std::sscanf(texto.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &sobra) != 3 || !plat::TryEncodeDate(y, m, d, valor) ||
+        valor <= 0)
+        throw plat::Exception(std::string(kCampoInvalido) + "'" + etiqueta + "'");
+    return valor;
+}
+
+// The checks of the report form, in its order.
+void validar(plat::TClientDataSet& poblacion, const ReportCommandOptions& o, plat::TDateTime& inicio,
+             plat::TDateTime& fin)
+{
+    if (!poblacion.Active() || poblacion.IsEmpty())
+        throw plat::Exception("No ha seleccionado una población para generar el reporte.");
+    inicio = o.type == "P" ? 0 : fecha(o.from, "Fecha Inicial");
+    fin = fecha(o.to, "Fecha Final");
+    if (fin < inicio)
+        throw plat::Exception("El campo 'Fecha Final' no puede ser menor al campo 'Fecha Inicial'");
+}
+
+// --- Output --------------------------------------------------------------------
+
+nlohmann::json valorJson(const plat::TField& campo)
+{
+    if (campo.IsNull())
+        return nullptr;
+    switch (campo.DataType()) {
+    case plat::ftDate:
+    case plat::ftDateTime: {
+        const plat::DateParts p = plat::DecodeDate(campo.AsDateTime());
+        char texto[32];
+        std::snprintf(texto, sizeof texto, "%04d-%02d-%02d", p.year, p.month, p.day);
+        return texto;
+    }
+    case plat::ftSmallint:
+    case plat::ftInteger:
+    case plat::ftWord:
+    case plat::ftAutoInc:
+    case plat::ftLargeint:
+        return campo.AsLargeInt();
+    case plat::ftFloat:
+    case plat::ftCurrency:
+    case plat::ftBCD:
+        return campo.AsFloat();
+    case plat::ftBoolean:
+        return campo.AsBoolean();
+    default:
+        return campo.AsString();
+    }
+}
+
+nlohmann::json filasJson(plat::TClientDataSet& ds)
+{
+    nlohmann::json filas = nlohmann::json::array();
+    if (!ds.Active())
+        return filas;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        nlohmann::json fila = nlohmann::json::object();
+        for (int i = 0; i < ds.FieldCount(); ++i)
+            fila[ds.Fields(i).FieldName()] = valorJson(ds.Fields(i));
+        filas.push_back(std::move(fila));
+    }
+    return filas;
+}
+
+void escribirJson(const std::string& archivo, plat::TClientDataSet& qolbe, plat::TClientDataSet& detalle)
+{
+    const nlohmann::json documento = {{"resultados", filasJson(qolbe)}, {"detalle", filasJson(detalle)}};
+    std::ofstream out(archivo, std::ios::binary | std::ios::trunc);
+    out << documento.dump(1) << '\n';
+    if (!out)
+        throw plat::EInOutError("No se pudo escribir el archivo " + archivo);
+}
+
+// A bar on the terminal; nothing when standard error is redirected.
+class BarraProgreso : public NmQolbaDataRun::IProgreso {
+public:
+    void Avance(int terminados, int total) override
+    {
+        if (!isatty(STDERR_FILENO) || total <= 0)
+            return;
+        constexpr int ancho = 30;
+        const int lleno = terminados * ancho / total;
+        std::fprintf(stderr, "\rGenerando [%.*s%*s] %d/%d hilos", lleno, "##############################",
+                     ancho - lleno, "", terminados, total);
+        if (terminados == total)
+            std::fputc('\n', stderr);
+        std::fflush(stderr);
+    }
+};
+
+}  // namespace
+
+void AddReportCommand(CLI::App& app)
+{
+    auto o = std::make_shared<ReportCommandOptions>();
+    CLI::App* cmd = app.add_subcommand("report", "Genera el reporte de nivel de endeudamiento");
+    auto* db = cmd->add_option("--db", o->database, "Base de datos: sqlite:RUTA o postgresql://...");
+    auto* srv = cmd->add_option("--server", o->server, "Servidor de aplicaciones: http(s)://HOST:PUERTO");
+    db->excludes(srv);
+    cmd->add_option("--user", o->user, "Código del usuario")->required();
+    cmd->add_option("--company", o->company, "Código de la empresa")->required()->check(CLI::Range(1, 32767));
+    cmd->add_option("--from", o->from, "Fecha inicial AAAA-MM-DD")->required();
+    cmd->add_option("--to", o->to, "Fecha final AAAA-MM-DD")->required();
+    cmd->add_option("--type", o->type, "Tipo de reporte: N nómina, P primas")->check(CLI::IsMember({"N", "P"}));
+    cmd->add_option("--format", o->format, "Formato: D, R, X o json")->check(CLI::IsMember({"D", "R", "X", "json"}));
+    cmd->add_option("--threads", o->threads, "Hilos de ejecución (por omisión los de la sesión)")
+        ->check(CLI::Range(1, 255));
+    cmd->add_option("--where", o->where, "Criterio CAMPO=VALOR, como en la consulta por ejemplo");
+    cmd->add_option("--out", o->out, "Archivo de salida")->required();
+    cmd->add_option("--password-file", o->passwordFile, "Archivo cuya primera línea es la clave del usuario");
+    cmd->callback([o] {
+        if (o->database.empty() == o->server.empty())
+            throw plat::Exception("Indique --db o --server");
+        RunReportCommand(*o);
+    });
+}
+
+void RunReportCommand(const ReportCommandOptions& o)
+{
+    if (o.format != "json")
+        throw FormatoNoDisponible("Formato no disponible todavía: " + o.format);
+    const std::string clave = leerClave(o.passwordFile);
+
+    data::SDCOMConnection conexion("DCOMCnction");
+    if (!o.database.empty()) {
+        ::setenv("VARUNO_EMBEDDED_DB", o.database.c_str(), 1);
+        server::RegisterEmbeddedServer();
+    } else {
+        conexion.SetComputerName(o.server);
+    }
+    conexion.SetServerName(std::string(data::ServerRegistry::kClassicProgId));
+    const Sesion sesion = iniciarSesion(conexion, o, clave);
+
+    data::SClientDataSet poblacion("QryNmContr");
+    poblacion.RemoteServer = &conexion;
+    seleccionarPoblacion(poblacion, o);
+    plat::TDateTime inicio = 0, fin = 0;
+    validar(poblacion, o, inicio, fin);
+
+    plat::TClientDataSet qolbe("cdsQolbe"), detalle("cdsDetProto"), qolbe1("cdsQolbe1"), detalle1("cdsDetProto1");
+    NmQolbaLayouts::DefinirCdsQolbe(qolbe);
+    NmQolbaLayouts::DefinirCdsDetProto(detalle);
+    NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
+    NmQolbaLayouts::DefinirCdsDetProto1(detalle1);
+
+    NmQolbaDataRun::Sesion s;
+    s.SessionId = sesion.sessionId;
+    s.CodigoEmpresa = static_cast<int16_t>(o.company);
+    s.ClientDirIP = "127.0.0.1";
+    s.CodProg = kPrograma;
+    s.AliasConn = "NMQOLBA";
+    s.UserName = o.user;
+    s.UserPass = clave;
+    s.TipoUsuario = sesion.tipoUsuario;
+    s.ParSrv = o.server;
+    s.Protocolo = "DCOM";
+    s.CantHilos = o.threads > 0 ? static_cast<uint8_t>(o.threads) : sesion.hilos;
+    NmQolbaDataRun run(conexion, s, poblacion, {qolbe, detalle, qolbe1, detalle1});
+    BarraProgreso barra;
+    run.Progreso = &barra;
+    const NmQolbaDataRun::Resultado r = run.ObtenerDatos(inicio, fin, o.type.at(0));
+    std::cerr << r.Mensaje << '\n';
+    escribirJson(o.out, qolbe, detalle);
+    if (r.ConErrores)
+        throw plat::Exception("El reporte se generó con errores");
+}
+
+}  // namespace cli

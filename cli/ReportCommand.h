@@ -1,0 +1,44 @@
+#pragma once
+// "nmqolba report": logs in to the application server (the in-process one
+// over --db, or the one at --server), selects the population with the
+// query-by-example criteria of the --where pairs, runs the data run and
+// writes the result rows. The password comes from --password-file or
+// VARUNO_PASSWORD, never from the command line.
+//
+// Every failure raises a plat::Exception with its Spanish message (main
+// prints it and exits 1); a format that is not available yet raises
+// FormatoNoDisponible (exit 2).
+
+#include <CLI/CLI.hpp>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct ReportCommandOptions {
+    std::string database;  // sqlite:PATH or postgresql://...
+    std::string server;    // http(s)://host:port
+    std::string user;
+    int company = 0;
+    std::string from, to;  // YYYY-MM-DD
+    std::string type = "N";
+    std::string format = "json";
+    int threads = 0;  // 0: the login's
+    std::vector<std::string> where;  // FIELD=VALUE
+    std::string out;
+    std::string passwordFile;
+};
+
+class FormatoNoDisponible : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+void AddReportCommand(CLI::App& app);
+
+// The final message of the run goes to standard error.
+void RunReportCommand(const ReportCommandOptions& options);
+
+}  // namespace cli

@@ -1,0 +1,199 @@
+// The data run against an in-process application server on a seeded
+// SQLite database: every population contract comes back once, whatever the
+// thread count, and thread failures end in the message, not in a throw.
+
+#include "calc/NmQolbaDataRun.h"
+#include "calc/NmQolbaLayouts.h"
+
+#include "data/SClientDataSet.h"
+#include "data/SDCOMConnection.h"
+#include "data/ServerRegistry.h"
+#include "server/AppServer.h"
+#include "server/DbConnection.h"
+#include "server/InProcessRpcChannel.h"
+#include "server/PasswordHash.h"
+#include "server/Seed.h"
+
+#include "platform/DateTime.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+
+using plat::Variant;
+
+namespace {
+
+constexpr int kContratos = 250;
+
+// One seeded database for the whole suite: seeding is the slow part.
+class DataRunTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string carpeta = (std::filesystem::temp_directory_path() / "varuno-datarun-XXXXXX").string();
+        ASSERT_NE(mkdtemp(carpeta.data()), nullptr);
+        folder = carpeta;
+        settings.dbUri = "sqlite:" + folder + "/datos.db";
+        settings.mailboxKeyFile = folder + "/buzon.key";
+        auto db = server::OpenDatabase(settings.dbUri);
+        server::SeedOptions options;
+        options.contracts = kContratos;
+        options.months = 2;
+        options.user = "DEMO";
+        options.passwordHash = server::HashPassword("clave-demo");
+        server::SeedDatabase(*db, options);
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ignorado;
+        std::filesystem::remove_all(folder, ignorado);
+    }
+
+    void SetUp() override
+    {
+        app = std::make_unique<server::AppServer>(settings);
+        registry.Register(data::ServerRegistry::kClassicClassId, data::ServerRegistry::kClassicProgId,
+                          [this](const data::ConnectionTarget&) -> std::unique_ptr<data::RpcChannel> {
+                              return std::make_unique<server::InProcessRpcChannel>(app->Dispatcher());
+                          });
+        conexion = std::make_unique<data::SDCOMConnection>("DCOMCnction", registry);
+        conexion->SetServerName(std::string(data::ServerRegistry::kClassicProgId));
+        std::vector<Variant> args = {
+            plat::VarArrayOf({"ALIAS", "DEMO", "clave-demo", "D", int32_t{1}, "VNMQOLBA", "10.0.0.7", "DCOM"}),
+            Variant(std::vector<Variant>{}), Variant("")};
+        ASSERT_EQ(conexion->AppServer().Call("ProgramLogin", args).AsInteger(), 0) << args[2].ToText();
+        sesion.SessionId = args[1].Elements()[12].AsInteger();
+        sesion.CodigoEmpresa = 1;
+        sesion.ClientDirIP = "10.0.0.7";
+        sesion.CodProg = "VNMQOLBA";
+        sesion.AliasConn = "ALIAS";
+        sesion.UserName = "DEMO";
+        sesion.UserPass = "clave-demo";
+        sesion.TipoUsuario = "D";
+        sesion.Protocolo = "DCOM";
+        sesion.Registry = &registry;
+
+        NmQolbaLayouts::DefinirCdsQolbe(qolbe);
+        NmQolbaLayouts::DefinirCdsDetProto(detProto);
+        NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
+        NmQolbaLayouts::DefinirCdsDetProto1(detProto1);
+        NmQolbaLayouts::DefinirQryNmContr(poblacion);
+        poblacion.RemoteServer = conexion.get();
+        poblacion.SetProviderName("DtsPNmContr");
+        poblacion.SetCommandText(std::string(NmQolbaDataRun::kSentenciaPoblacion) + " AND B.COD_EMPR = 1");
+        poblacion.Open();
+    }
+
+    NmQolbaDataRun::Resultado Correr(uint8_t hilos, char tipo = 'N')
+    {
+        sesion.CantHilos = hilos;
+        NmQolbaDataRun run(*conexion, sesion, poblacion, {qolbe, detProto, qolbe1, detProto1});
+        const plat::TDateTime inicio = tipo == 'P' ? 0 : plat::EncodeDate(2026, 5, 1);
+        return run.ObtenerDatos(inicio, plat::EncodeDate(2026, 6, 30), tipo);
+    }
+
+    static std::string Clave(plat::TClientDataSet& ds)
+    {
+        return ds.FieldByName("COD_EMPL").AsVariant().ToText() + "/" + ds.FieldByName("NRO_CONT").AsString();
+    }
+
+    // Every row as text, keyed by contract: compares runs value for value.
+    static std::multimap<std::string, std::string> Filas(plat::TClientDataSet& ds)
+    {
+        std::multimap<std::string, std::string> filas;
+        if (!ds.Active())
+            return filas;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            std::string fila;
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                fila += ds.Fields(i).AsVariant().ToText() + "|";
+            filas.emplace(Clave(ds), fila);
+        }
+        return filas;
+    }
+
+    inline static std::string folder;
+    inline static server::ServerSettings settings;
+    std::unique_ptr<server::AppServer> app;
+    data::ServerRegistry registry;
+    std::unique_ptr<data::SDCOMConnection> conexion;
+    NmQolbaDataRun::Sesion sesion;
+    data::SClientDataSet poblacion{"QryNmContr"};
+    plat::TClientDataSet qolbe{"cdsQolbe"}, detProto{"cdsDetProto"}, qolbe1{"cdsQolbe1"},
+        detProto1{"cdsDetProto1"};
+};
+
+TEST_F(DataRunTest, EveryContractOnceAndTheSameRowsWithOneTwoAndFourThreads)
+{
+    std::set<std::string> contratos;
+    for (poblacion.First(); !poblacion.Eof(); poblacion.Next())
+        contratos.insert(Clave(poblacion));
+    ASSERT_GT(contratos.size(), 200u);  // more than two slices of 100
+
+    std::multimap<std::string, std::string> primeras, primerDetalle;
+    for (const uint8_t hilos : {uint8_t{1}, uint8_t{2}, uint8_t{4}}) {
+        SCOPED_TRACE(std::to_string(hilos) + " hilos");
+        const NmQolbaDataRun::Resultado r = Correr(hilos);
+        EXPECT_FALSE(r.ConErrores) << r.Mensaje;
+        EXPECT_EQ(r.Mensaje.rfind("Terminado exitosamente!\nTiempo total de proceso: ", 0), 0u) << r.Mensaje;
+        EXPECT_EQ(r.Hilos, hilos == 4 ? 3 : hilos);
+        EXPECT_EQ(r.LineasDepuracion.size(), static_cast<std::size_t>(r.Hilos));
+
+        const auto filas = Filas(qolbe);
+        std::set<std::string> claves;
+        for (const auto& [clave, fila] : filas)
+            claves.insert(clave);
+        EXPECT_EQ(filas.size(), contratos.size());
+        EXPECT_EQ(claves, contratos);
+
+        const auto detalle = Filas(detProto);
+        EXPECT_FALSE(detalle.empty());
+        for (const auto& [clave, fila] : detalle)
+            EXPECT_TRUE(contratos.count(clave)) << clave;
+        if (hilos == 1) {
+            primeras = filas;
+            primerDetalle = detalle;
+        } else {
+            EXPECT_EQ(filas, primeras);
+            EXPECT_EQ(detalle, primerDetalle);
+        }
+    }
+}
+
+TEST_F(DataRunTest, BonusRunFromDateZeroFinishesWithoutErrors)
+{
+    const NmQolbaDataRun::Resultado r = Correr(2, 'P');
+    EXPECT_FALSE(r.ConErrores) << r.Mensaje;
+    EXPECT_EQ(qolbe.RecordCount(), poblacion.RecordCount());
+}
+
+TEST_F(DataRunTest, AFailingLoginEndsInTheMessageWithoutRows)
+{
+    sesion.UserPass = "otra";
+    const NmQolbaDataRun::Resultado r = Correr(4);
+    EXPECT_TRUE(r.ConErrores);
+    EXPECT_EQ(r.Mensaje.rfind("Terminado con errores o advertencias!\n", 0), 0u) << r.Mensaje;
+    EXPECT_NE(r.Mensaje.find("Error al iniciar sesión: "), std::string::npos) << r.Mensaje;
+    EXPECT_NE(r.Mensaje.find("\nTiempo total de proceso: "), std::string::npos);
+    EXPECT_EQ(r.Errores.size(), 3u);
+    EXPECT_EQ(qolbe.RecordCount(), 0);
+}
+
+TEST_F(DataRunTest, ASecondRunReplacesTheRowsOfTheFirst)
+{
+    Correr(2);
+    const int filas = qolbe.RecordCount();
+    const int detalle = detProto.RecordCount();
+    Correr(4);
+    EXPECT_EQ(qolbe.RecordCount(), filas);
+    EXPECT_EQ(detProto.RecordCount(), detalle);
+}
+
+}  // namespace
