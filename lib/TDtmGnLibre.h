@@ -27,6 +27,8 @@
 
 #include <array>
 #include <cstdint>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,10 @@ public:
     void ReConsultar(plat::TClientDataSet& pQry, const std::vector<plat::Variant>& pValores);
     void ReConsultar(plat::TClientDataSet& pQry, const std::vector<plat::Variant>& pValores, bool pBoForzar);
 
+    // Same, over the open rows of a dataset whose command text may be edited:
+    // drops its ORDER BY, adds " ORDER BY " + pStFiltro when not blank, re-opens.
+    void VerOrden(data::SClientDataSet& pQuery, const std::string& pStFiltro);
+
     // The next number of a table's counter [company, table, column], taken
     // on the server in one step. Raises plat::Exception with the server's
     // text when it fails or has no such function.
@@ -192,6 +198,17 @@ public:
     // pBoUseExist, that exists and is not in use).
     std::string GenerarSecuenciaArchivo(const std::string& pStFileName, bool pBoUseExist) const;
     bool ArchivoenUso(const std::string& pStFileName) const;
+    // pStFileName + 000..099 + "." + pStFileExt: the first drawn that does not
+    // exist or can be opened for writing. After kIntentosAleatorios locked
+    // candidates raises EInOutError and leaves the reason in pStArchivoError.
+    std::string GenerarSecuenciaArchivo(const std::string& pStFileName, const std::string& pStFileExt,
+                                        std::string& pStArchivoError) const;
+    static constexpr int kIntentosAleatorios = 1000;
+
+    // The grid is its columns' field names, in order. Index of the first equal
+    // to NomCampo (case-sensitive); raises plat::Exception
+    // "La grilla no tiene una columna para el campo '<name>'" otherwise.
+    static int NumeroColumna(const std::vector<std::string>& Grilla, const std::string& NomCampo);
 
     std::string SentenciaWhere(const data::SClientDataSet& pQry) const;
 
@@ -210,7 +227,30 @@ public:
     data::SClientDataSet QryMpio{"QryMpio"};
     data::SClientDataSet QryLoca{"QryLoca"};
 
+    // ---- Flag trail (TDtmGnLibreBanderas.cpp) ------------------------------------
+    // InicBanderas creates the file's folder and opens it for appending (an
+    // EInOutError when either fails); flags go to the file and, numbered by
+    // GN_CORMT, to GN_DLOGF through the provider DtsPGnDlogf of pDataBase,
+    // which is not owned and must outlive the trail. GenerarBandera raises
+    // EInOutError when the trail is not open (nothing is inserted) and
+    // plat::Exception "Error GenerarBandera: ..." when the server refuses.
+    void InicBanderas(const std::string& pStArchivoBanderas, data::SDCOMConnection& pDataBase,
+                      const std::string& pStCodUsua, plat::TDateTime pDtFecProc);
+    void GenerarBandera(const std::string& pStMenBand);
+    void CerrarBanderas(plat::TDateTime pDtHorInic, plat::TDateTime pDtHorFina);
+
+    // The text and a blank as one line of gStArchivoLog (appended; its folder
+    // created). EInOutError when it cannot be written.
+    void GrabarTitulo(const std::string& pStMenErro);
+    std::string gStArchivoLog;  // blank: plat::UserDataDir()/Log/<program>.log
+
+    std::ofstream gTxArcBand;
+    bool gBoBanderasAbierto = false;
+    std::unique_ptr<data::SClientDataSet> gQrTemporalB;  // inserts into GN_DLOGF
+    std::vector<plat::Variant> gDataIB;                   // [company, "GN_DLOGF", "RMT_FLAG"]
+
 private:
+    int32_t generarRMT(data::SDCOMConnection* conexion, const std::vector<plat::Variant>& pDataIn);
     void inicLogState(const std::string& pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID,
                       data::SDCOMConnection& pDataBase, const std::string& pStCodUsua, plat::TDateTime pDtFecProc,
                       int32_t pInThreadID);
@@ -222,4 +262,5 @@ private:
 
     std::array<plat::TDateTime, 256> FCronometros{};
     data::SDCOMConnection* FConexionLog = nullptr;  // not owned
+    data::SDCOMConnection* FConexionBanderas = nullptr;  // not owned
 };

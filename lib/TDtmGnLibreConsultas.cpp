@@ -5,13 +5,19 @@
 
 #include "platform/Exception.h"
 #include "platform/Format.h"
+#include "platform/NumberFormat.h"
 #include "platform/StrUtils.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <random>
 
 namespace {
 
@@ -129,12 +135,17 @@ void TDtmGnLibre::ReConsultar(plat::TClientDataSet& pQry, const std::vector<plat
 // callers could receive the same number.
 int32_t TDtmGnLibre::GenerarRMT(const std::vector<plat::Variant>& pDataIn)
 {
-    if (!FConexionLog)
+    return generarRMT(FConexionLog ? FConexionLog : FConexionBanderas, pDataIn);
+}
+
+int32_t TDtmGnLibre::generarRMT(data::SDCOMConnection* conexion, const std::vector<plat::Variant>& pDataIn)
+{
+    if (!conexion)
         throw plat::Exception("GenerarRMT: no hay conexión con el servidor de aplicaciones");
     std::vector<plat::Variant> entrada{plat::Variant("GenerarRMT")};
     entrada.insert(entrada.end(), pDataIn.begin(), pDataIn.end());
     std::vector<plat::Variant> args{plat::Variant(std::move(entrada)), plat::Variant(std::vector<plat::Variant>{})};
-    const int32_t resultado = FConexionLog->AppServer().Call("Generic", args).AsInteger();
+    const int32_t resultado = conexion->AppServer().Call("Generic", args).AsInteger();
     const std::vector<plat::Variant>& salida = args[1].IsArray() ? args[1].Elements() : std::vector<plat::Variant>{};
     if (resultado != 0 || salida.size() < 2)
         throw plat::Exception("GenerarRMT: " + (salida.empty() ? std::string("sin respuesta") : salida[0].ToText()));
@@ -173,6 +184,34 @@ bool TDtmGnLibre::ArchivoenUso(const std::string& pStFileName) const
     return bloqueado;
 }
 
+// Only a file that cannot be opened for writing is refused: a locked file
+// on this platform still opens, so the lock is tried as well.
+std::string TDtmGnLibre::GenerarSecuenciaArchivo(const std::string& pStFileName, const std::string& pStFileExt,
+                                                 std::string& pStArchivoError) const
+{
+    std::mt19937 azar(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+    std::uniform_int_distribution<int> numero(0, 99);
+    pStArchivoError.clear();
+    for (int intento = 0; intento < kIntentosAleatorios; ++intento) {
+        const std::string candidato =
+            pStFileName + plat::FormatFloat("00#", numero(azar)) + "." + pStFileExt;
+        if (!std::filesystem::exists(candidato))
+            return candidato;
+        const int fd = ::open(candidato.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            pStArchivoError = candidato + ": " + std::strerror(errno);
+            continue;
+        }
+        const bool bloqueado = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        ::close(fd);
+        if (!bloqueado)
+            return candidato;
+        pStArchivoError = candidato + ": el archivo está en uso";
+    }
+    throw plat::EInOutError("No se encontró un nombre de archivo libre para " + pStFileName + "." + pStFileExt +
+                            " (" + pStArchivoError + ")");
+}
+
 // ---- Statements ------------------------------------------------------------------------
 
 std::string TDtmGnLibre::SentenciaWhere(const data::SClientDataSet& pQry) const
@@ -184,6 +223,27 @@ std::string TDtmGnLibre::SentenciaWhere(const data::SClientDataSet& pQry) const
         return "";
     const std::size_t fin = std::min(mayus.find("GROUP BY"), mayus.find("ORDER BY"));
     return texto.substr(inicio, fin == std::string::npos ? std::string::npos : fin - inicio);
+}
+
+void TDtmGnLibre::VerOrden(data::SClientDataSet& pQuery, const std::string& pStFiltro)
+{
+    pQuery.Close();
+    std::string sentencia = pQuery.CommandText();
+    const std::size_t orden = plat::UpperCase(sentencia).find("ORDER BY");
+    if (orden != std::string::npos)
+        sentencia.erase(orden);
+    if (!plat::Trim(pStFiltro).empty())
+        sentencia += "\n ORDER BY " + pStFiltro;
+    pQuery.SetCommandText(sentencia);
+    pQuery.Open();
+}
+
+int TDtmGnLibre::NumeroColumna(const std::vector<std::string>& Grilla, const std::string& NomCampo)
+{
+    const auto columna = std::find(Grilla.begin(), Grilla.end(), NomCampo);
+    if (columna == Grilla.end())
+        throw plat::Exception("La grilla no tiene una columna para el campo '" + NomCampo + "'");
+    return static_cast<int>(columna - Grilla.begin());
 }
 
 // ---- Political divisions -------------------------------------------------------------

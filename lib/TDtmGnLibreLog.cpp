@@ -4,6 +4,7 @@
 // travel in one delta. Rows the server refuses stay pending, so a flush
 // never loses or repeats an entry that the server answered for.
 
+#include "lib/NombreEjecutable.h"
 #include "lib/TDtmGnLibre.h"
 
 #include "platform/DataPacket.h"
@@ -58,15 +59,6 @@ std::string cortado(const std::string& texto, bool cortar)
 }
 
 // The host program's file name without ".exe".
-std::string nombreEjecutable()
-{
-    std::error_code error;
-    const std::string nombre = std::filesystem::read_symlink("/proc/self/exe", error).filename().string();
-    if (nombre.size() > 4 && plat::SameText(nombre.substr(nombre.size() - 4), ".exe"))
-        return nombre.substr(0, nombre.size() - 4);
-    return nombre;
-}
-
 void prepararProveedorLog(data::SClientDataSet& ds)
 {
     ds.SetProviderName(kProveedorLog);
@@ -156,7 +148,7 @@ void TDtmGnLibre::inicLogState(const std::string& pStNomProg, int16_t pSmCodigoE
         ds->RemoteServer = &pDataBase;
     }
     if (plat::Trim(gStCodProg).empty())
-        gStCodProg = nombreEjecutable();
+        gStCodProg = NombreEjecutable();
     if (plat::Trim(gStCodProg).empty())
         throw plat::Exception(kSinPrograma);
 

@@ -81,6 +81,11 @@ std::vector<ProviderDef> buildProviders()
                                 "AND (UPPER(RTRIM(COD_PROG)) = UPPER(RTRIM(:PST_COD_PROG)) "
                                 "OR COALESCE(:PST_COD_PROG, '') = '') ORDER BY RMT_THRD, RMT_ERRO",
                                 {"PSM_COD_EMPR", "PIN_RMT_LOGP", "PST_COD_PROG"}, "GN_DLOGE"));
+    t.push_back(serverStatement("DtsPGnDlogf",
+                                "SELECT ACT_USUA, ACT_HORA, ACT_ESTA, COD_EMPR, RMT_LOGP, COD_USUA, COD_PROG, "
+                                "FEC_PROC, RMT_FLAG, TXT_FLAG FROM GN_DLOGF "
+                                "WHERE COD_EMPR = :PSM_COD_EMPR AND RMT_LOGP = :PIN_RMT_LOGP ORDER BY RMT_FLAG",
+                                {"PSM_COD_EMPR", "PIN_RMT_LOGP"}, "GN_DLOGF"));
     t.push_back(serverStatement("DtsPGnRgpro",
                                 "SELECT RMT_IPRO, COD_EMPR, COD_EMPL, NOM_EMPL, NRO_REGI, COD_USUA, COD_PROG, "
                                 "RES_RGPR, DES_RGPR, FEC_RGPR, NUM_RGPR FROM GN_RGPRO "

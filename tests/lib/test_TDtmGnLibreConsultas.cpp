@@ -8,8 +8,15 @@
 #include "platform/Exception.h"
 #include "platform/StrUtils.h"
 
+#include "platform/Format.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -135,6 +142,28 @@ TEST_P(Consultas, GenerarRmtGivesTheServersNextNumbers)
     }
 }
 
+TEST_P(Consultas, VerOrdenReplacesOrDropsTheOrder)
+{
+    TDtmGnLibre lib;
+    data::SClientDataSet q;
+    q.RemoteServer = conexion.get();
+    q.SetProviderName("DtsPTemporal");
+    q.SetCommandText("SELECT COD_PAIS FROM GN_PAISE WHERE COD_PAIS > 0 order by COD_PAIS");
+    q.Open();
+    q.Last();
+    const int32_t mayor = q.FieldByName("COD_PAIS").AsInteger();
+
+    lib.VerOrden(q, "COD_PAIS DESC");
+    ASSERT_TRUE(q.Active());
+    EXPECT_EQ(q.FieldByName("COD_PAIS").AsInteger(), mayor);
+    const std::string mayus = plat::UpperCase(q.CommandText());
+    EXPECT_EQ(mayus.find("ORDER BY"), mayus.rfind("ORDER BY")) << q.CommandText();
+
+    lib.VerOrden(q, "   ");
+    EXPECT_TRUE(q.Active());
+    EXPECT_EQ(plat::UpperCase(q.CommandText()).find("ORDER BY"), std::string::npos) << q.CommandText();
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, Consultas, testing::Values(Motor::Sqlite, Motor::PostgreSql),
                          gnlibtest::NombreMotor);
 
@@ -172,6 +201,50 @@ TEST(ConsultasTexto, GenerarSecuenciaArchivoTakesTheFirstFreeNumber)
     EXPECT_EQ(lib.GenerarSecuenciaArchivo(nomina, true), carpeta + "/nomina_001.txt") << "exists, not in use";
     EXPECT_FALSE(lib.ArchivoenUso(carpeta + "/nomina_001.txt"));
     std::filesystem::remove_all(carpeta);
+}
+
+TEST(ConsultasTexto, GenerarSecuenciaArchivoAleatorioSkipsLockedFiles)
+{
+    std::string carpeta = (std::filesystem::temp_directory_path() / "varuno-aleatorio-XXXXXX").string();
+    ASSERT_NE(mkdtemp(carpeta.data()), nullptr);
+    TDtmGnLibre lib;
+    std::string error;
+    const std::string nombre = lib.GenerarSecuenciaArchivo(carpeta + "/rep", "txt", error);
+    ASSERT_EQ(nombre.size(), carpeta.size() + std::string("/rep000.txt").size()) << nombre;
+    EXPECT_EQ(nombre.substr(0, carpeta.size() + 4), carpeta + "/rep");
+    EXPECT_EQ(nombre.substr(nombre.size() - 4), ".txt");
+    EXPECT_EQ(nombre[carpeta.size() + 4], '0') << "0..99 with three digits";
+
+    // Every candidate exists and is locked but one: that one is the answer.
+    std::vector<int> cerrojos;
+    for (int n = 0; n < 100; ++n) {
+        const std::string candidato = carpeta + "/rep" + plat::Format("%.3d", {Variant(n)}) + ".txt";
+        std::ofstream(candidato) << "x";
+        if (n == 42)
+            continue;
+        const int fd = ::open(candidato.c_str(), O_RDWR);
+        ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+        cerrojos.push_back(fd);
+    }
+    EXPECT_EQ(lib.GenerarSecuenciaArchivo(carpeta + "/rep", "txt", error), carpeta + "/rep042.txt");
+
+    // None free: bounded, with the reason.
+    const int fd = ::open((carpeta + "/rep042.txt").c_str(), O_RDWR);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    cerrojos.push_back(fd);
+    EXPECT_THROW(lib.GenerarSecuenciaArchivo(carpeta + "/rep", "txt", error), plat::EInOutError);
+    EXPECT_NE(error.find("en uso"), std::string::npos) << error;
+    for (int cerrojo : cerrojos)
+        ::close(cerrojo);
+    std::filesystem::remove_all(carpeta);
+}
+
+TEST(ConsultasTexto, NumeroColumnaIsExactAndFirst)
+{
+    const std::vector<std::string> grilla{"COD_EMPL", "NOM_EMPL", "cod_empl", "NOM_EMPL"};
+    EXPECT_EQ(TDtmGnLibre::NumeroColumna(grilla, "NOM_EMPL"), 1);
+    EXPECT_EQ(TDtmGnLibre::NumeroColumna(grilla, "cod_empl"), 2);
+    EXPECT_THROW(TDtmGnLibre::NumeroColumna(grilla, "Nom_Empl"), plat::Exception);
 }
 
 }  // namespace

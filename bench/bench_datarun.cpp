@@ -1,0 +1,256 @@
+// The report's data run on a seeded company (20,000 contracts, 6 months of
+// history, embedded SQLite), in the same run:
+//  - the bare reading of the calculation base: one aggregate statement over
+//    NM_ACUMU for every contract and concept of June 2026, by the sqlite3
+//    command line; goal: the whole data run with 4 threads within 3x of it;
+//  - the whole data run (population, slices, threads, server computation,
+//    packets, merge) with 1, 2 and 4 threads;
+//  - the data module's own generation, one server call per contract.
+//
+// Arguments: [contracts] [contracts for the data module's generation, 0:
+// all]. The temporary database is removed at the end. The 100,000 case and
+// the client's peak memory are measured by bench/datarun-scale.sh.
+
+#include "calc/NmQolbaDataRun.h"
+#include "calc/NmQolbaLayouts.h"
+#include "calc/TDtmNmQolba.h"
+#include "data/SClientDataSet.h"
+#include "data/SDCOMConnection.h"
+#include "lib/TDtmGnLibre.h"
+#include "server/AppServer.h"
+#include "server/DbConnection.h"
+#include "server/InProcessRpcChannel.h"
+#include "server/PasswordHash.h"
+#include "server/Seed.h"
+
+#include "platform/DateTime.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using plat::Variant;
+
+namespace {
+
+const char* kPassword = "clave-del-banco-de-pruebas";
+constexpr int kMonths = 6;
+
+const plat::TDateTime kStart = plat::EncodeDate(2026, 6, 1);
+const plat::TDateTime kEnd = plat::EncodeDate(2026, 6, 30);
+
+// What the calculation base reads at least: every payment of the period,
+// summed by contract and concept.
+const char* kBareReading =
+    "SELECT COD_EMPL, NRO_CONT, COD_CONC, SUM(CAN_ACUM), SUM(VAL_ACUM), SUM(BAS_ACUM) FROM NM_ACUMU "
+    "WHERE COD_EMPR = 1 AND TIP_LIQU = 'N' AND FEC_ACUM BETWEEN '2026-06-01' AND '2026-06-30' "
+    "GROUP BY COD_EMPL, NRO_CONT, COD_CONC;";
+
+double seconds(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double best(int times, const std::function<void()>& work)
+{
+    double fastest = 1e300;
+    for (int i = 0; i < times; ++i)
+        fastest = std::min(fastest, seconds(work));
+    return fastest;
+}
+
+struct Fixture {
+    std::filesystem::path folder;
+    std::string dbPath;
+    server::ServerSettings settings;
+    std::unique_ptr<server::AppServer> app;
+    data::ServerRegistry registry;
+    std::unique_ptr<data::SDCOMConnection> connection;
+    int32_t sessionId = 0;
+
+    explicit Fixture(int contracts)
+    {
+        folder = std::filesystem::temp_directory_path() / ("varuno-bench-datarun-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        dbPath = (folder / "banco.db").string();
+        settings.dbUri = "sqlite:" + dbPath;
+        settings.mailboxKeyFile = (folder / "buzon.key").string();
+        const double seeding = seconds([&] {
+            std::unique_ptr<server::DbConnection> db = server::OpenDatabase(settings.dbUri);
+            server::SeedOptions options;
+            options.contracts = contracts;
+            options.months = kMonths;
+            options.passwordHash = server::HashPassword(kPassword);
+            server::SeedDatabase(*db, options);
+        });
+        std::printf("seed: %d contracts, %d months: %.2f s\n", contracts, kMonths, seeding);
+        app = std::make_unique<server::AppServer>(settings);
+        registry.Register(data::ServerRegistry::kClassicClassId, data::ServerRegistry::kClassicProgId,
+                          [this](const data::ConnectionTarget&) -> std::unique_ptr<data::RpcChannel> {
+                              return std::make_unique<server::InProcessRpcChannel>(app->Dispatcher());
+                          });
+        connection = std::make_unique<data::SDCOMConnection>("DCOMCnction", registry);
+        connection->SetServerName(std::string(data::ServerRegistry::kClassicProgId));
+        std::vector<Variant> args{
+            plat::VarArrayOf({"BANCO", "DEMO", kPassword, "D", int32_t{1}, "VNMQOLBA", "127.0.0.1", "DCOM"}),
+            Variant(std::vector<Variant>{}), Variant("")};
+        if (connection->AppServer().Call("ProgramLogin", args).AsInteger() != 0)
+            throw std::runtime_error("login: " + args[2].ToText());
+        sessionId = args[1].Elements()[12].AsInteger();
+    }
+    ~Fixture()
+    {
+        connection.reset();
+        app.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    NmQolbaDataRun::Sesion session(uint8_t threads) const
+    {
+        NmQolbaDataRun::Sesion s;
+        s.SessionId = sessionId;
+        s.CodigoEmpresa = 1;
+        s.ClientDirIP = "127.0.0.1";
+        s.CodProg = "VNMQOLBA";
+        s.AliasConn = "BANCO";
+        s.UserName = "DEMO";
+        s.UserPass = kPassword;
+        s.TipoUsuario = "D";
+        s.Protocolo = "DCOM";
+        s.CantHilos = threads;
+        s.Registry = &registry;
+        return s;
+    }
+};
+
+struct RunFigures {
+    double total = 0;
+    double population = 0;
+    std::size_t contracts = 0, rows = 0, detail = 0;
+    bool errors = false;
+};
+
+// Population and data run, as the batch command does them.
+RunFigures dataRun(Fixture& f, uint8_t threads)
+{
+    RunFigures r;
+    data::SClientDataSet population("QryNmContr");
+    plat::TClientDataSet qolbe("cdsQolbe"), detail("cdsDetProto"), qolbe1("cdsQolbe1"), detail1("cdsDetProto1");
+    r.total = seconds([&] {
+        r.population = seconds([&] {
+            NmQolbaLayouts::DefinirQryNmContr(population);
+            population.RemoteServer = f.connection.get();
+            population.SetProviderName("DtsPNmContr");
+            population.SetCommandText(std::string(NmQolbaDataRun::kSentenciaPoblacion) + " AND B.COD_EMPR = 1");
+            population.Open();
+        });
+        NmQolbaLayouts::DefinirCdsQolbe(qolbe);
+        NmQolbaLayouts::DefinirCdsDetProto(detail);
+        NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
+        NmQolbaLayouts::DefinirCdsDetProto1(detail1);
+        NmQolbaDataRun run(*f.connection, f.session(threads), population, {qolbe, detail, qolbe1, detail1});
+        const NmQolbaDataRun::Resultado result = run.ObtenerDatos(kStart, kEnd, 'N');
+        r.errors = result.ConErrores;
+        if (result.ConErrores)
+            std::printf("  run with errors: %s\n", result.Mensaje.c_str());
+    });
+    r.contracts = population.StoredRowCount();
+    r.rows = qolbe.StoredRowCount();
+    r.detail = detail.StoredRowCount();
+    return r;
+}
+
+// The data module's own generation over the first `limit` contracts (0: all).
+RunFigures moduleGeneration(Fixture& f, int limit)
+{
+    RunFigures r;
+    TDtmGnLibre library;
+    TDtmNmQolba module{library};
+    module.SetConnection(*f.connection);
+    module.gSmCodEmpr = 1;
+    module.gDtFecInic = kStart;
+    module.gDtFecFina = kEnd;
+    module.gStTipoReporte = "N";
+    r.total = seconds([&] {
+        r.population = seconds([&] {
+            module.QryNmContr.SetCommandText(module.QryNmContr.CommandText() +
+                                             "  AND B.COD_EMPR = 1\nORDER BY A.COD_EMPL, B.NRO_CONT\n" +
+                                             (limit > 0 ? "LIMIT " + std::to_string(limit) + "\n" : ""));
+            module.QryNmContr.Open();
+            library.ReConsultar(module.QryGnDivip, {});
+        });
+        module.GenerarDatosReporte();
+    });
+    r.contracts = module.QryNmContr.StoredRowCount();
+    r.rows = module.cdsQolbe.StoredRowCount();
+    r.detail = module.cdsDetProto.StoredRowCount();
+    return r;
+}
+
+void print(const char* name, const RunFigures& r)
+{
+    std::printf("%-34s %8.3f s (population %.3f s)  %zu contracts -> %zu rows, %zu detail rows%s\n", name, r.total,
+                r.population, r.contracts, r.rows, r.detail, r.errors ? "  WITH ERRORS" : "");
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // figures show as they come, also into a file
+    const int contracts = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int moduleLimit = argc > 2 ? std::atoi(argv[2]) : 0;
+    try {
+        Fixture f(contracts);
+
+        const std::string command = "sqlite3 -readonly '" + f.dbPath + "' \"" + kBareReading + "\" > /dev/null";
+        if (std::system("command -v sqlite3 > /dev/null") != 0) {
+            std::printf("sqlite3 command line not found: no bare reading\n");
+            return 1;
+        }
+        const double bare = best(3, [&] {
+            if (std::system(command.c_str()) != 0)
+                throw std::runtime_error("sqlite3 failed: " + command);
+        });
+        std::printf("%-34s %8.3f s (best of 3)\n", "bare reading (sqlite3 aggregate)", bare);
+
+        std::vector<std::pair<int, RunFigures>> runs;
+        for (const int threads : {4, 2, 1}) {
+            const RunFigures r = dataRun(f, static_cast<uint8_t>(threads));
+            const std::string name = "data run, " + std::to_string(threads) + " thread(s)";
+            print(name.c_str(), r);
+            runs.emplace_back(threads, r);
+        }
+        const RunFigures again = dataRun(f, 4);
+        print("data run, 4 threads (again)", again);
+        const double four = std::min(runs[0].second.total, again.total);
+
+        const RunFigures module = moduleGeneration(f, moduleLimit);
+        print("data module's own generation", module);
+
+        std::printf("\nratio data run (4 threads) / bare reading: %.2fx (goal <= 3x)\n", four / bare);
+        for (const auto& [threads, r] : runs)
+            std::printf("speed-up of %d thread(s) over 1: %.2fx\n", threads, runs.back().second.total / r.total);
+        if (module.contracts > 0 && runs[0].second.contracts > 0) {
+            const double perContractModule = module.total / static_cast<double>(module.contracts);
+            const double perContractRun = four / static_cast<double>(runs[0].second.contracts);
+            std::printf("per contract: data module %.3f ms, data run (4 threads) %.3f ms: %.1fx\n",
+                        perContractModule * 1e3, perContractRun * 1e3, perContractModule / perContractRun);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_datarun: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
