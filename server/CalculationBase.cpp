@@ -63,17 +63,37 @@ std::vector<ConceptRule> BaseConcepts(DbConnection& db, const CalculationBasePer
 
 using PaymentsByContract = std::map<ContractKey, std::vector<Payment>>;
 
-void ReadPayments(DbConnection& db, const CalculationBasePeriod& r, const ContractKey* keys, std::size_t count,
-                  PaymentsByContract& out)
+// The employees' own codes come first in the condition so that the
+// company-and-employee index answers it: with the key pairs alone the
+// planners read every payment of the company for each slice. Only the
+// dates some window can reach are read; the exact windows are applied
+// afterwards.
+void ReadPayments(DbConnection& db, const CalculationBasePeriod& r, TDateTime firstDate, const ContractKey* keys,
+                  std::size_t count, PaymentsByContract& out)
 {
+    std::vector<int64_t> employees;
+    employees.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        employees.push_back(keys[i].employee);
+    std::sort(employees.begin(), employees.end());
+    employees.erase(std::unique(employees.begin(), employees.end()), employees.end());
+    std::string in;
+    for (std::size_t i = 0; i < employees.size(); ++i)
+        in += i == 0 ? "?" : ", ?";
     auto st = db.Prepare("SELECT COD_EMPL, NRO_CONT, COD_CONC, FEC_ACUM, CAN_ACUM, VAL_ACUM, BAS_ACUM, TIP_LIQU "
-                         "FROM NM_ACUMU WHERE COD_EMPR = ? AND (" +
+                         "FROM NM_ACUMU WHERE COD_EMPR = ? AND COD_EMPL IN (" +
+                             in + ") AND FEC_ACUM >= ? AND FEC_ACUM < ? AND (" +
                              ContractKeyCondition(count, "COD_EMPL", "NRO_CONT") + ")",
                          StatementMode::ReadOnly);
-    st->Bind(1, Variant(static_cast<int16_t>(r.company)));
+    int position = 1;
+    st->Bind(position++, Variant(static_cast<int16_t>(r.company)));
+    for (const int64_t employee : employees)
+        st->Bind(position++, Variant(employee));
+    st->Bind(position++, Variant::FromDate(firstDate));
+    st->Bind(position++, Variant::FromDate(plat::DateOf(r.end) + 1));
     for (std::size_t i = 0; i < count; ++i) {
-        st->Bind(static_cast<int>(2 + 2 * i), Variant(keys[i].employee));
-        st->Bind(static_cast<int>(3 + 2 * i), Variant(keys[i].contract));
+        st->Bind(position++, Variant(keys[i].employee));
+        st->Bind(position++, Variant(keys[i].contract));
     }
     for (bool row = st->Execute(); row; row = st->Next()) {
         if (IndicatorOr(*st, 7, 'N') != r.reportType || st->IsNull(3))
@@ -163,9 +183,12 @@ std::map<ContractKey, std::vector<CalculationBaseRow>> ComputeCalculationBases(
     if (contracts.empty())
         return bases;
     const std::vector<ConceptRule> rules = BaseConcepts(db, period);
+    TDateTime firstDate = plat::DateOf(period.end);
+    for (const ConceptRule& rule : rules)
+        firstDate = std::min(firstDate, WindowOf(rule, period).from);
     PaymentsByContract payments;
     for (std::size_t from = 0; from < contracts.size(); from += kContractKeysPerStatement)
-        ReadPayments(db, period, contracts.data() + from,
+        ReadPayments(db, period, firstDate, contracts.data() + from,
                      std::min(kContractKeysPerStatement, contracts.size() - from), payments);
     static const std::vector<Payment> none;
     for (const ContractKey& key : contracts) {
