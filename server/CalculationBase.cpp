@@ -63,26 +63,15 @@ std::vector<ConceptRule> BaseConcepts(DbConnection& db, const CalculationBasePer
 
 using PaymentsByContract = std::map<ContractKey, std::vector<Payment>>;
 
-// The employees' own codes come first in the condition so that the
-// company-and-employee index answers it: with the key pairs alone the
-// planners read every payment of the company for each slice. Only the
-// dates some window can reach are read; the exact windows are applied
-// afterwards.
+// Only the dates some window can reach are read; the exact windows are
+// applied afterwards.
 void ReadPayments(DbConnection& db, const CalculationBasePeriod& r, TDateTime firstDate, const ContractKey* keys,
                   std::size_t count, PaymentsByContract& out)
 {
-    std::vector<int64_t> employees;
-    employees.reserve(count);
-    for (std::size_t i = 0; i < count; ++i)
-        employees.push_back(keys[i].employee);
-    std::sort(employees.begin(), employees.end());
-    employees.erase(std::unique(employees.begin(), employees.end()), employees.end());
-    std::string in;
-    for (std::size_t i = 0; i < employees.size(); ++i)
-        in += i == 0 ? "?" : ", ?";
+    const std::vector<int64_t> employees = DistinctEmployees(keys, count);
     auto st = db.Prepare("SELECT COD_EMPL, NRO_CONT, COD_CONC, FEC_ACUM, CAN_ACUM, VAL_ACUM, BAS_ACUM, TIP_LIQU "
                          "FROM NM_ACUMU WHERE COD_EMPR = ? AND COD_EMPL IN (" +
-                             in + ") AND FEC_ACUM >= ? AND FEC_ACUM < ? AND (" +
+                             Placeholders(employees.size()) + ") AND FEC_ACUM >= ? AND FEC_ACUM < ? AND (" +
                              ContractKeyCondition(count, "COD_EMPL", "NRO_CONT") + ")",
                          StatementMode::ReadOnly);
     int position = 1;
@@ -165,6 +154,26 @@ std::string ContractKeyCondition(std::size_t count, const std::string& employeeC
         text += i == 0 ? "(" : " OR (";
         text += employeeColumn + " = ? AND " + contractColumn + " = ?)";
     }
+    return text;
+}
+
+std::vector<int64_t> DistinctEmployees(const ContractKey* keys, std::size_t count)
+{
+    std::vector<int64_t> employees;
+    employees.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        employees.push_back(keys[i].employee);
+    std::sort(employees.begin(), employees.end());
+    employees.erase(std::unique(employees.begin(), employees.end()), employees.end());
+    return employees;
+}
+
+std::string Placeholders(std::size_t count)
+{
+    std::string text;
+    text.reserve(count * 3);
+    for (std::size_t i = 0; i < count; ++i)
+        text += i == 0 ? "?" : ", ?";
     return text;
 }
 

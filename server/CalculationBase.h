@@ -55,6 +55,13 @@ inline constexpr std::size_t kContractKeysPerStatement = 500;
 std::string ContractKeyCondition(std::size_t count, const std::string& employeeColumn,
                                  const std::string& contractColumn);
 
+// The keys' employees, each once, in order, and "?, ?, ..." for them: put
+// "E IN (...)" before the key pairs so that the company-and-employee
+// indexes answer the condition; with the pairs alone the planners read
+// every row of the company for each chunk.
+std::vector<int64_t> DistinctEmployees(const ContractKey* keys, std::size_t count);
+std::string Placeholders(std::size_t count);
+
 // The date `months` calendar months before `date`, its day clamped to the
 // month's length (2026-11-30 less 3 months is 2026-08-30).
 plat::TDateTime MonthsBefore(plat::TDateTime date, int months);

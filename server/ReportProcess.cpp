@@ -236,17 +236,22 @@ constexpr const char* kPopulation =
     "AND B.COD_EMPR = E.COD_EMPR AND B.COD_CARG = E.COD_CARG "
     "AND F.COD_EMPR = B.COD_EMPR AND F.COD_GPRO = B.COD_GPRO "
     "AND F.COD_EMPR = G.COD_EMPR AND F.COD_PARE = G.COD_PARE "
-    "AND B.IND_ACTI <> 'I' AND B.COD_EMPR = ? AND (";
+    "AND B.IND_ACTI <> 'I' AND B.COD_EMPR = ? AND B.COD_EMPL IN (";
 
 void ReadContracts(DbConnection& db, int32_t company, const ContractKey* keys, std::size_t count,
                    std::map<ContractKey, SliceContract>& out)
 {
-    auto st = db.Prepare(std::string(kPopulation) + ContractKeyCondition(count, "B.COD_EMPL", "B.NRO_CONT") + ")",
+    const std::vector<int64_t> employees = DistinctEmployees(keys, count);
+    auto st = db.Prepare(std::string(kPopulation) + Placeholders(employees.size()) + ") AND (" +
+                             ContractKeyCondition(count, "B.COD_EMPL", "B.NRO_CONT") + ")",
                          StatementMode::ReadOnly);
-    st->Bind(1, Variant(static_cast<int16_t>(company)));
+    int position = 1;
+    st->Bind(position++, Variant(static_cast<int16_t>(company)));
+    for (const int64_t employee : employees)
+        st->Bind(position++, Variant(employee));
     for (std::size_t i = 0; i < count; ++i) {
-        st->Bind(static_cast<int>(2 + 2 * i), Variant(keys[i].employee));
-        st->Bind(static_cast<int>(3 + 2 * i), Variant(keys[i].contract));
+        st->Bind(position++, Variant(keys[i].employee));
+        st->Bind(position++, Variant(keys[i].contract));
     }
     for (bool row = st->Execute(); row; row = st->Next()) {
         SliceContract c;
