@@ -237,27 +237,45 @@ nlohmann::json valorJson(const plat::TField& campo)
     }
 }
 
-nlohmann::json filasJson(plat::TClientDataSet& ds)
+// One row at a time: a large run's result must not be held twice in memory.
+void escribirFilas(std::ostream& out, plat::TClientDataSet& ds)
 {
-    nlohmann::json filas = nlohmann::json::array();
-    if (!ds.Active())
-        return filas;
-    for (ds.First(); !ds.Eof(); ds.Next()) {
-        nlohmann::json fila = nlohmann::json::object();
-        for (int i = 0; i < ds.FieldCount(); ++i)
-            fila[ds.Fields(i).FieldName()] = valorJson(ds.Fields(i));
-        filas.push_back(std::move(fila));
+    out << '[';
+    if (ds.Active()) {
+        bool primera = true;
+        for (ds.First(); !ds.Eof(); ds.Next()) {
+            nlohmann::json fila = nlohmann::json::object();
+            for (int i = 0; i < ds.FieldCount(); ++i)
+                fila[ds.Fields(i).FieldName()] = valorJson(ds.Fields(i));
+            out << (primera ? "\n " : ",\n ") << fila.dump();
+            primera = false;
+        }
     }
-    return filas;
+    out << "\n]";
 }
 
+// Written beside the target and renamed over it, so a failed run never
+// leaves half a file where a good one was.
 void escribirJson(const std::string& archivo, plat::TClientDataSet& qolbe, plat::TClientDataSet& detalle)
 {
-    const nlohmann::json documento = {{"resultados", filasJson(qolbe)}, {"detalle", filasJson(detalle)}};
-    std::ofstream out(archivo, std::ios::binary | std::ios::trunc);
-    out << documento.dump(1) << '\n';
-    if (!out)
+    const std::string temporal = archivo + ".tmp";
+    {
+        std::ofstream out(temporal, std::ios::binary | std::ios::trunc);
+        out << "{\"resultados\": ";
+        escribirFilas(out, qolbe);
+        out << ",\n\"detalle\": ";
+        escribirFilas(out, detalle);
+        out << "}\n";
+        out.close();
+        if (!out) {
+            std::remove(temporal.c_str());
+            throw plat::EInOutError("No se pudo escribir el archivo " + archivo);
+        }
+    }
+    if (std::rename(temporal.c_str(), archivo.c_str()) != 0) {
+        std::remove(temporal.c_str());
         throw plat::EInOutError("No se pudo escribir el archivo " + archivo);
+    }
 }
 
 // A bar on the terminal; nothing when standard error is redirected.
