@@ -1,116 +1,21 @@
 #pragma once
-// The calculation data module's server tests: an application server on a
-// seeded database of its own (a temporary SQLite file, or a private
-// PostgreSQL schema when VARUNO_TEST_PG names a server) with 24 contracts
-// and two months of payroll, reached by an SDCOMConnection through the
-// in-process channel and logged in as DEMO of company 1, program NMQOLBA.
+// The calculation data module's server tests: the general library's server
+// fixture with a larger company (24 contracts, two months of payroll).
 
-#include "data/SDCOMConnection.h"
-#include "data/ServerRegistry.h"
-#include "server/AppServer.h"
-#include "server/DbConnection.h"
-#include "server/InProcessRpcChannel.h"
-#include "server/PasswordHash.h"
-#include "server/Seed.h"
-
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
+#include "tests/lib/GnLibreServerFixture.h"
 
 namespace qolbatest {
 
-enum class Motor { Sqlite, PostgreSql };
+using gnlibtest::Motor;
+using gnlibtest::NombreMotor;
 
-inline std::string NombreMotor(const testing::TestParamInfo<Motor>& info)
-{
-    return info.param == Motor::Sqlite ? "Sqlite" : "PostgreSql";
-}
-
-inline std::string UriPg()
-{
-    const char* uri = std::getenv("VARUNO_TEST_PG");
-    return uri ? uri : "";
-}
-
-class NmQolbaServerTest : public testing::TestWithParam<Motor> {
+class NmQolbaServerTest : public gnlibtest::GnLibreServerTest {
 protected:
-    void SetUp() override
+    NmQolbaServerTest()
     {
-        std::string carpeta = (std::filesystem::temp_directory_path() / "varuno-qolba-XXXXXX").string();
-        ASSERT_NE(mkdtemp(carpeta.data()), nullptr);
-        folder = carpeta;
-        if (GetParam() == Motor::Sqlite) {
-            uri = "sqlite:" + folder + "/prueba.db";
-        } else {
-            if (UriPg().empty())
-                GTEST_SKIP() << "PostgreSQL sin configurar: exporte VARUNO_TEST_PG";
-            static std::atomic<int> contador{0};
-            schema = "qolba_" + std::to_string(getpid()) + "_" + std::to_string(++contador);
-            auto admin = server::OpenDatabase(UriPg());
-            admin->Execute("DROP SCHEMA IF EXISTS " + schema + " CASCADE");
-            admin->Execute("CREATE SCHEMA " + schema);
-            uri = UriPg() + (UriPg().find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema;
-        }
-        db = server::OpenDatabase(uri);
-        server::SeedOptions options;
-        options.contracts = 24;
-        options.months = 2;
-        options.user = "DEMO";
-        options.passwordHash = server::HashPassword("clave-demo");
-        server::SeedDatabase(*db, options);
-        server::ServerSettings settings;
-        settings.dbUri = uri;
-        settings.mailboxKeyFile = folder + "/buzon.key";
-        app = std::make_unique<server::AppServer>(settings);
-        registry.Register(data::ServerRegistry::kClassicClassId, data::ServerRegistry::kClassicProgId,
-                          [this](const data::ConnectionTarget&) -> std::unique_ptr<data::RpcChannel> {
-                              return std::make_unique<server::InProcessRpcChannel>(app->Dispatcher());
-                          });
-        conexion = NuevaConexion();
+        seedContracts = 24;
+        seedMonths = 2;
     }
-
-    void TearDown() override
-    {
-        conexion.reset();
-        app.reset();
-        db.reset();
-        if (!schema.empty()) {
-            try {
-                server::OpenDatabase(UriPg())->Execute("DROP SCHEMA IF EXISTS " + schema + " CASCADE");
-            } catch (...) {
-            }
-        }
-        std::error_code ignorado;
-        std::filesystem::remove_all(folder, ignorado);
-    }
-
-    // A connection of its own, logged in.
-    std::unique_ptr<data::SDCOMConnection> NuevaConexion()
-    {
-        auto c = std::make_unique<data::SDCOMConnection>("DCOMCnction", registry);
-        c->SetServerName(std::string(data::ServerRegistry::kClassicProgId));
-        std::vector<plat::Variant> args = {
-            plat::VarArrayOf({plat::Variant("ALIAS"), plat::Variant("DEMO"), plat::Variant("clave-demo"),
-                              plat::Variant("D"), plat::Variant(int32_t{1}), plat::Variant("NMQOLBA"),
-                              plat::Variant("10.0.0.7"), plat::Variant("DCOM")}),
-            plat::Variant(std::vector<plat::Variant>{}), plat::Variant("")};
-        const int32_t resultado = c->AppServer().Call("ProgramLogin", args).AsInteger();
-        EXPECT_EQ(resultado, 0) << args[2].ToText();
-        return c;
-    }
-
-    bool IsSqlite() const { return GetParam() == Motor::Sqlite; }
-
-    std::string folder, uri, schema;
-    std::unique_ptr<server::DbConnection> db;
-    std::unique_ptr<server::AppServer> app;
-    data::ServerRegistry registry;
-    std::unique_ptr<data::SDCOMConnection> conexion;
 };
 
 }  // namespace qolbatest

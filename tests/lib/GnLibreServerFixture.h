@@ -58,8 +58,8 @@ protected:
         }
         db = server::OpenDatabase(uri);
         server::SeedOptions options;
-        options.contracts = 5;
-        options.months = 1;
+        options.contracts = seedContracts;
+        options.months = seedMonths;
         options.user = "DEMO";
         options.passwordHash = server::HashPassword("clave-demo");
         server::SeedDatabase(*db, options);
@@ -106,6 +106,9 @@ protected:
 
     bool IsSqlite() const { return GetParam() == Motor::Sqlite; }
 
+    // The seeded company's size; a derived fixture may change them in its constructor.
+    int seedContracts = 5;
+    int seedMonths = 1;
     std::string folder, uri, schema;
     std::unique_ptr<server::DbConnection> db;
     std::unique_ptr<server::AppServer> app;
