@@ -250,6 +250,7 @@ public:
     std::vector<plat::Variant> gDataIB;                   // [company, "GN_DLOGF", "RMT_FLAG"]
 
 private:
+    void llenarColumnasDelProceso(plat::TClientDataSet& fila) const;
     int32_t generarRMT(data::SDCOMConnection* conexion, const std::vector<plat::Variant>& pDataIn);
     void inicLogState(const std::string& pStNomProg, int16_t pSmCodigoEmpresa, int32_t pInSessionID,
                       data::SDCOMConnection& pDataBase, const std::string& pStCodUsua, plat::TDateTime pDtFecProc,

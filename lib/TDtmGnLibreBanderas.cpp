@@ -79,14 +79,7 @@ void TDtmGnLibre::GenerarBandera(const std::string& pStMenBand)
         q.Close();
         q.Open();
         q.Append();
-        q.FieldByName("ACT_USUA").SetAsString(gStCodUsua);
-        q.FieldByName("ACT_HORA").SetAsDateTime(plat::Now());
-        q.FieldByName("ACT_ESTA").SetAsString("A");
-        q.FieldByName("COD_EMPR").SetAsInteger(gSmCodigoEmpresa);
-        q.FieldByName("RMT_LOGP").SetAsInteger(gInRmtLogP);
-        q.FieldByName("COD_USUA").SetAsString(gStCodUsua);
-        q.FieldByName("COD_PROG").SetAsString(gStCodProg);
-        q.FieldByName("FEC_PROC").SetAsDateTime(gDtFecProc);
+        llenarColumnasDelProceso(q);
         q.FieldByName("RMT_FLAG").SetAsInteger(numero);
         q.FieldByName("TXT_FLAG").SetAsString(pStMenBand);
         q.Post();

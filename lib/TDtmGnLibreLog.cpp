@@ -228,14 +228,7 @@ void TDtmGnLibre::grabarDirecto(const std::string& texto, bool cortar)
             q.FieldByName("TXT_ERRO").SetAsString(q.FieldByName("TXT_ERRO").AsString() + "\r\n" + texto);
         } else {
             q.Append();
-            q.FieldByName("ACT_USUA").SetAsString(gStCodUsua);
-            q.FieldByName("ACT_HORA").SetAsDateTime(plat::Now());
-            q.FieldByName("ACT_ESTA").SetAsString("A");
-            q.FieldByName("COD_EMPR").SetAsInteger(gSmCodigoEmpresa);
-            q.FieldByName("RMT_LOGP").SetAsInteger(gInRmtLogP);
-            q.FieldByName("COD_USUA").SetAsString(gStCodUsua);
-            q.FieldByName("COD_PROG").SetAsString(gStCodProg);
-            q.FieldByName("FEC_PROC").SetAsDateTime(gDtFecProc);
+            llenarColumnasDelProceso(q);
             q.FieldByName("RMT_THRD").SetAsInteger(gInRmtThrd);
             q.FieldByName("TXT_ERRO").SetAsString(cortado(texto, cortar));
         }
@@ -260,19 +253,25 @@ void TDtmGnLibre::abrirCache()
     QryInsGnDlogeCache.Open();
 }
 
+// The audit and process columns that every log and flag row carries.
+void TDtmGnLibre::llenarColumnasDelProceso(plat::TClientDataSet& fila) const
+{
+    fila.FieldByName("ACT_USUA").SetAsString(gStCodUsua);
+    fila.FieldByName("ACT_HORA").SetAsDateTime(plat::Now());
+    fila.FieldByName("ACT_ESTA").SetAsString("A");
+    fila.FieldByName("COD_EMPR").SetAsInteger(gSmCodigoEmpresa);
+    fila.FieldByName("RMT_LOGP").SetAsInteger(gInRmtLogP);
+    fila.FieldByName("COD_USUA").SetAsString(gStCodUsua);
+    fila.FieldByName("COD_PROG").SetAsString(gStCodProg);
+    fila.FieldByName("FEC_PROC").SetAsDateTime(gDtFecProc);
+}
+
 void TDtmGnLibre::grabarCache(const std::string& texto, bool cortar)
 {
     abrirCache();
     data::SClientDataSet& c = QryInsGnDlogeCache;
     c.Append();
-    c.FieldByName("ACT_USUA").SetAsString(gStCodUsua);
-    c.FieldByName("ACT_HORA").SetAsDateTime(plat::Now());
-    c.FieldByName("ACT_ESTA").SetAsString("A");
-    c.FieldByName("COD_EMPR").SetAsInteger(gSmCodigoEmpresa);
-    c.FieldByName("RMT_LOGP").SetAsInteger(gInRmtLogP);
-    c.FieldByName("COD_USUA").SetAsString(gStCodUsua);
-    c.FieldByName("COD_PROG").SetAsString(gStCodProg);
-    c.FieldByName("FEC_PROC").SetAsDateTime(gDtFecProc);
+    llenarColumnasDelProceso(c);
     c.FieldByName("RMT_THRD").SetAsInteger(gInRmtThrd);
     c.FieldByName("TXT_ERRO").SetAsString(cortado(texto, cortar));
     c.Post();
