@@ -58,16 +58,7 @@ NmQolbaDataRun::Resultado NmQolbaDataRun::ObtenerDatos(plat::TDateTime inicio, p
     lineas_.clear();
 
     lib::TVProcThreadList hilos;
-    hilos.SessionId = sesion_.SessionId;
-    hilos.CodigoEmpresa = sesion_.CodigoEmpresa;
-    hilos.ClientDirIP = sesion_.ClientDirIP;
-    hilos.CodProg = sesion_.CodProg;
-    hilos.AliasConn = sesion_.AliasConn;
-    hilos.UserName = sesion_.UserName;
-    hilos.UserPass = sesion_.UserPass;
-    hilos.TipoUsuario = sesion_.TipoUsuario;
-    hilos.ParSrv = sesion_.ParSrv;
-    hilos.Protocolo = sesion_.Protocolo;
+    static_cast<lib::TVProcSesion&>(hilos) = sesion_;
     hilos.DCOMCli = &conexion_;
     hilos.Registry = sesion_.Registry;
     hilos.AfterExecTh = [this](lib::TVProcThread& hilo) { recibirResultado(hilo); };

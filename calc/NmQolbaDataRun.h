@@ -14,6 +14,7 @@
 // stay. Missing session data and a population that cannot be sliced raise
 // the worker list's plat::Exception before any thread starts.
 
+#include "lib/TVProcSesion.h"
 #include "data/SDCOMConnection.h"
 #include "data/ServerRegistry.h"
 #include "platform/DateTime.h"
@@ -30,17 +31,7 @@ class TVProcThread;
 class NmQolbaDataRun {
 public:
     // Who the worker threads log in as; each opens its own session.
-    struct Sesion {
-        int32_t SessionId = 0;
-        int16_t CodigoEmpresa = 0;
-        std::string ClientDirIP;
-        std::string CodProg;
-        std::string AliasConn;
-        std::string UserName;
-        std::string UserPass;
-        std::string TipoUsuario;
-        std::string ParSrv;
-        std::string Protocolo;
+    struct Sesion : lib::TVProcSesion {
         uint8_t CantHilos = 1;  // the login's thread count; 0 counts as 1
         const data::ServerRegistry* Registry = nullptr;  // null: the default table
     };

@@ -11,6 +11,7 @@
 // identity) and must outlive the run. BeforeExecTh, AfterExecTh and OnLog
 // run on the worker thread.
 
+#include "lib/TVProcSesion.h"
 #include "data/SDCOMConnection.h"
 #include "data/ServerRegistry.h"
 
@@ -31,7 +32,7 @@ class TVProcThread;
 using TVProcThreadEvent = std::function<void(TVProcThread&)>;
 using TVProcThreadLogEvent = std::function<void(TVProcThread&, const std::string& AMessage)>;
 
-class TVProcThread {
+class TVProcThread : public TVProcSesion {
 public:
     TVProcThread();
     ~TVProcThread();
@@ -48,17 +49,7 @@ public:
     int32_t EjecResult() const { return FEjecResult; }
     const std::string& EjecError() const { return FEjecError; }
 
-    int32_t SessionId = 0;
     int32_t ThreadIdx = 0;
-    int16_t CodigoEmpresa = 0;
-    std::string ClientDirIP;
-    std::string CodProg;
-    std::string AliasConn;
-    std::string UserName;
-    std::string UserPass;
-    std::string TipoUsuario;
-    std::string ParSrv;
-    std::string Protocolo;
     const data::SDCOMConnection* DCOMCli = nullptr;
     // Where the thread's own connection looks its server up; the default table when null.
     const data::ServerRegistry* Registry = nullptr;

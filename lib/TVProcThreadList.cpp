@@ -270,16 +270,7 @@ int TVProcThreadList::Add(std::unique_ptr<TVProcThread> Value)
         Value->ThreadIdx = Count() + 1;
     if (Value->DataIn.IsEmptyOrNull())
         Value->DataIn = DataIn;
-    Value->SessionId = SessionId;
-    Value->CodigoEmpresa = CodigoEmpresa;
-    Value->ClientDirIP = ClientDirIP;
-    Value->CodProg = CodProg;
-    Value->AliasConn = AliasConn;
-    Value->UserName = UserName;
-    Value->UserPass = UserPass;
-    Value->TipoUsuario = TipoUsuario;
-    Value->ParSrv = ParSrv;
-    Value->Protocolo = Protocolo;
+    static_cast<TVProcSesion&>(*Value) = *this;
     Value->FunctionName = FunctionName;
     Value->DCOMCli = DCOMCli;
     Value->Registry = Registry;

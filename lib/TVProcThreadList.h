@@ -10,6 +10,7 @@
 // twice at the same time (it runs on a worker thread). Everything else is
 // called from the owner's thread.
 
+#include "lib/TVProcSesion.h"
 #include "lib/TVProcThread.h"
 
 #include "platform/DateTime.h"
@@ -40,7 +41,7 @@ struct RDataIn_Indexs {
     int32_t QBESqlFilter = -1;
 };
 
-class TVProcThreadList {
+class TVProcThreadList : public TVProcSesion {
 public:
     static constexpr uint32_t kWaitObject0 = 0;
     static constexpr uint32_t kWaitTimeout = 258;
@@ -91,16 +92,6 @@ public:
     TVProcThreadListEventProgress OnProgress;
     TVProcThreadListEvent AfterGenerarFiltrosQBE;
 
-    int32_t SessionId = 0;
-    int16_t CodigoEmpresa = 0;
-    std::string ClientDirIP;
-    std::string CodProg;
-    std::string AliasConn;
-    std::string UserName;
-    std::string UserPass;
-    std::string TipoUsuario;
-    std::string ParSrv;
-    std::string Protocolo;
     const data::SDCOMConnection* DCOMCli = nullptr;
     const data::ServerRegistry* Registry = nullptr;  // handed to the threads
     std::string FunctionName;
