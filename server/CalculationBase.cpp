@@ -71,8 +71,7 @@ void ReadPayments(DbConnection& db, const CalculationBasePeriod& r, TDateTime fi
     const std::vector<int64_t> employees = DistinctEmployees(keys, count);
     auto st = db.Prepare("SELECT COD_EMPL, NRO_CONT, COD_CONC, FEC_ACUM, CAN_ACUM, VAL_ACUM, BAS_ACUM, TIP_LIQU "
                          "FROM NM_ACUMU WHERE COD_EMPR = ? AND COD_EMPL IN (" +
-                             Placeholders(employees.size()) + ") AND FEC_ACUM >= ? AND FEC_ACUM < ? AND (" +
-                             ContractKeyCondition(count, "COD_EMPL", "NRO_CONT") + ")",
+                             Placeholders(employees.size()) + ") AND FEC_ACUM >= ? AND FEC_ACUM < ?",
                          StatementMode::ReadOnly);
     int position = 1;
     st->Bind(position++, Variant(static_cast<int16_t>(r.company)));
@@ -80,16 +79,24 @@ void ReadPayments(DbConnection& db, const CalculationBasePeriod& r, TDateTime fi
         st->Bind(position++, Variant(employee));
     st->Bind(position++, Variant::FromDate(firstDate));
     st->Bind(position++, Variant::FromDate(plat::DateOf(r.end) + 1));
-    for (std::size_t i = 0; i < count; ++i) {
-        st->Bind(position++, Variant(keys[i].employee));
-        st->Bind(position++, Variant(keys[i].contract));
-    }
+    const ContractKeySet wanted(keys, count);
+    std::vector<Payment>* current = nullptr;  // rows come grouped by contract
+    ContractKey currentKey;
     for (bool row = st->Execute(); row; row = st->Next()) {
         if (IndicatorOr(*st, 7, 'N') != r.reportType || st->IsNull(3))
             continue;
-        ContractKey key{st->GetInt64(0), st->GetText(1)};
-        out[std::move(key)].push_back({static_cast<int16_t>(st->GetInt64(2)), plat::DateOf(st->GetDateTime(3)),
-                                       NumberOr0(*st, 4), NumberOr0(*st, 5), NumberOr0(*st, 6)});
+        const int64_t employee = st->GetInt64(0);
+        const std::string contract = st->GetText(1);
+        if (current == nullptr || employee != currentKey.employee || contract != currentKey.contract) {
+            if (!wanted.Contains(employee, contract)) {
+                current = nullptr;
+                continue;
+            }
+            currentKey = {employee, contract};
+            current = &out[currentKey];
+        }
+        current->push_back({static_cast<int16_t>(st->GetInt64(2)), plat::DateOf(st->GetDateTime(3)),
+                            NumberOr0(*st, 4), NumberOr0(*st, 5), NumberOr0(*st, 6)});
     }
 }
 
@@ -145,18 +152,6 @@ bool Evaluate(const ConceptRule& rule, const std::vector<Payment>& payments, con
 
 }  // namespace
 
-std::string ContractKeyCondition(std::size_t count, const std::string& employeeColumn,
-                                 const std::string& contractColumn)
-{
-    std::string text;
-    text.reserve(count * (employeeColumn.size() + contractColumn.size() + 24));
-    for (std::size_t i = 0; i < count; ++i) {
-        text += i == 0 ? "(" : " OR (";
-        text += employeeColumn + " = ? AND " + contractColumn + " = ?)";
-    }
-    return text;
-}
-
 std::vector<int64_t> DistinctEmployees(const ContractKey* keys, std::size_t count)
 {
     std::vector<int64_t> employees;
@@ -166,6 +161,21 @@ std::vector<int64_t> DistinctEmployees(const ContractKey* keys, std::size_t coun
     std::sort(employees.begin(), employees.end());
     employees.erase(std::unique(employees.begin(), employees.end()), employees.end());
     return employees;
+}
+
+ContractKeySet::ContractKeySet(const ContractKey* keys, std::size_t count) : keys_(keys, keys + count)
+{
+    std::sort(keys_.begin(), keys_.end());
+}
+
+bool ContractKeySet::Contains(int64_t employee, std::string_view contract) const
+{
+    const auto found = std::lower_bound(keys_.begin(), keys_.end(), std::pair{employee, contract},
+                                        [](const ContractKey& k, const std::pair<int64_t, std::string_view>& v) {
+                                            return k.employee != v.first ? k.employee < v.first
+                                                                         : std::string_view(k.contract) < v.second;
+                                        });
+    return found != keys_.end() && found->employee == employee && found->contract == contract;
 }
 
 std::string Placeholders(std::size_t count)

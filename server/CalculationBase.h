@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace server {
@@ -51,16 +52,23 @@ std::map<ContractKey, std::vector<CalculationBaseRow>> ComputeCalculationBases(
 // Keys bound per statement: well under every backend's parameter limit.
 inline constexpr std::size_t kContractKeysPerStatement = 500;
 
-// "(E = ? AND C = ?) OR ..." for `count` keys, over the given columns.
-std::string ContractKeyCondition(std::size_t count, const std::string& employeeColumn,
-                                 const std::string& contractColumn);
-
-// The keys' employees, each once, in order, and "?, ?, ..." for them: put
-// "E IN (...)" before the key pairs so that the company-and-employee
-// indexes answer the condition; with the pairs alone the planners read
-// every row of the company for each chunk.
+// The keys' employees, each once, in order, and "?, ?, ..." for them: the
+// statements ask for "E IN (...)" so that the company-and-employee indexes
+// answer, and keep only the rows of the keys themselves (an employee may
+// hold other contracts) with a ContractKeySet. A condition of key pairs in
+// the statement would be evaluated pair by pair for every row read.
 std::vector<int64_t> DistinctEmployees(const ContractKey* keys, std::size_t count);
 std::string Placeholders(std::size_t count);
+
+// A chunk's keys, for the rows a statement answers.
+class ContractKeySet {
+public:
+    ContractKeySet(const ContractKey* keys, std::size_t count);
+    bool Contains(int64_t employee, std::string_view contract) const;
+
+private:
+    std::vector<ContractKey> keys_;  // sorted
+};
 
 // The date `months` calendar months before `date`, its day clamped to the
 // month's length (2026-11-30 less 3 months is 2026-08-30).

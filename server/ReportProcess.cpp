@@ -242,18 +242,15 @@ void ReadContracts(DbConnection& db, int32_t company, const ContractKey* keys, s
                    std::map<ContractKey, SliceContract>& out)
 {
     const std::vector<int64_t> employees = DistinctEmployees(keys, count);
-    auto st = db.Prepare(std::string(kPopulation) + Placeholders(employees.size()) + ") AND (" +
-                             ContractKeyCondition(count, "B.COD_EMPL", "B.NRO_CONT") + ")",
-                         StatementMode::ReadOnly);
+    auto st = db.Prepare(std::string(kPopulation) + Placeholders(employees.size()) + ")", StatementMode::ReadOnly);
     int position = 1;
     st->Bind(position++, Variant(static_cast<int16_t>(company)));
     for (const int64_t employee : employees)
         st->Bind(position++, Variant(employee));
-    for (std::size_t i = 0; i < count; ++i) {
-        st->Bind(position++, Variant(keys[i].employee));
-        st->Bind(position++, Variant(keys[i].contract));
-    }
+    const ContractKeySet wanted(keys, count);
     for (bool row = st->Execute(); row; row = st->Next()) {
+        if (!wanted.Contains(st->GetInt64(0), TextOr(*st, 3)))
+            continue;
         SliceContract c;
         c.contract.CodEmpl = st->GetDouble(0);
         c.contract.NomEmpl = TextOr(*st, 1);
