@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,16 @@ public:
     static int NumeroColumna(const std::vector<std::string>& Grilla, const std::string& NomCampo);
 
     std::string SentenciaWhere(const data::SClientDataSet& pQry) const;
+
+    // The application's named owners (forms, data modules) answer for their
+    // datasets by name. BuscarDataset gives, for a dataset whose owner's name
+    // holds "_", the dataset of the same name in the registered owner of that
+    // name; the given dataset when the owner's name has no "_" or either is
+    // not found. Owners unregister before they go.
+    using BuscadorDatasets = std::function<plat::TClientDataSet*(const std::string& pStNombre)>;
+    static void RegistrarPropietario(const std::string& pStNombre, BuscadorDatasets pBuscador);
+    static void RetirarPropietario(const std::string& pStNombre);
+    static plat::TClientDataSet& BuscarDataset(plat::TClientDataSet& pDataset, const std::string& pStPropietario);
 
     // Names of the division; "NO EXISTE" for codes not found (the locality stays
     // "" when Loca is null or 0). Opens the lookup datasets once.

@@ -16,6 +16,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <filesystem>
 #include <random>
 
@@ -287,4 +289,48 @@ void TDtmGnLibre::DiviPol(data::SDCOMConnection& pConexion, plat::TClientDataSet
     const std::vector<plat::Variant>& nombres = args[1].Elements();
     for (std::size_t i = 0; i < pCampos.size(); ++i)
         pDataSet.FieldByName(pCampos[i]).SetAsString(i < nombres.size() ? nombres[i].ToText() : std::string());
+}
+
+// ---- Dataset resolution --------------------------------------------------------------------
+
+namespace {
+
+struct Propietarios {
+    std::mutex lock;
+    std::map<std::string, TDtmGnLibre::BuscadorDatasets> porNombre;
+};
+
+Propietarios& propietarios()
+{
+    static Propietarios registro;
+    return registro;
+}
+
+}  // namespace
+
+void TDtmGnLibre::RegistrarPropietario(const std::string& pStNombre, BuscadorDatasets pBuscador)
+{
+    Propietarios& r = propietarios();
+    const std::lock_guard guard(r.lock);
+    r.porNombre[pStNombre] = std::move(pBuscador);
+}
+
+void TDtmGnLibre::RetirarPropietario(const std::string& pStNombre)
+{
+    Propietarios& r = propietarios();
+    const std::lock_guard guard(r.lock);
+    r.porNombre.erase(pStNombre);
+}
+
+plat::TClientDataSet& TDtmGnLibre::BuscarDataset(plat::TClientDataSet& pDataset, const std::string& pStPropietario)
+{
+    if (pStPropietario.find('_') == std::string::npos)
+        return pDataset;
+    Propietarios& r = propietarios();
+    const std::lock_guard guard(r.lock);
+    const auto owner = r.porNombre.find(pStPropietario);
+    if (owner == r.porNombre.end() || !owner->second)
+        return pDataset;
+    plat::TClientDataSet* found = owner->second(pDataset.Name);
+    return found ? *found : pDataset;
 }

@@ -46,7 +46,9 @@ private:
 
 SqliteConnection::SqliteConnection(const std::string& path) : uri_("sqlite:" + path)
 {
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &db_,
+                                   // one thread at a time uses a connection: its own mutexes would only cost
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         lastError_ = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);

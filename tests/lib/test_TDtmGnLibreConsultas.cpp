@@ -247,4 +247,19 @@ TEST(ConsultasTexto, NumeroColumnaIsExactAndFirst)
     EXPECT_THROW(TDtmGnLibre::NumeroColumna(grilla, "Nom_Empl"), plat::Exception);
 }
 
+TEST(ConsultasTexto, BuscarDatasetTakesTheRegisteredOwnersDataset)
+{
+    plat::TClientDataSet propio("QryNmContr"), delPropietario("QryNmContr");
+    TDtmGnLibre::RegistrarPropietario("Frm_Nomina", [&](const std::string& nombre) {
+        return nombre == "QryNmContr" ? &delPropietario : nullptr;
+    });
+    EXPECT_EQ(&TDtmGnLibre::BuscarDataset(propio, "Frm_Nomina"), &delPropietario);
+    EXPECT_EQ(&TDtmGnLibre::BuscarDataset(propio, "FrmNomina"), &propio) << "sin '_' no se busca";
+    EXPECT_EQ(&TDtmGnLibre::BuscarDataset(propio, "Frm_Otro"), &propio) << "propietario desconocido";
+    plat::TClientDataSet otro("QryOtra");
+    EXPECT_EQ(&TDtmGnLibre::BuscarDataset(otro, "Frm_Nomina"), &otro) << "dataset desconocido";
+    TDtmGnLibre::RetirarPropietario("Frm_Nomina");
+    EXPECT_EQ(&TDtmGnLibre::BuscarDataset(propio, "Frm_Nomina"), &propio);
+}
+
 }  // namespace
