@@ -138,6 +138,11 @@ public:
         for (const Company& company : companies)
             seedCompany(company);
         transaction.Commit();
+        // A freshly filled database has no statistics yet: PostgreSQL's
+        // planner would then scan a whole company's history for each slice
+        // until the autovacuum daemon comes by.
+        if (db_.Engine() == DbEngine::PostgreSql)
+            db_.Execute("ANALYZE");
         return summary_;
     }
 
