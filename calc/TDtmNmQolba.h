@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+class IAbridorArchivo;
+class IVentanaEspera;
 class TDtmGnLibre;
 
 namespace data {
@@ -64,6 +66,12 @@ public:
     std::function<bool()> OnDetener;                        // true: stop before the next contract
     std::function<void(const std::string&)> OnTituloEmpleados;  // "Empleados (%d)"
 
+    // ---- Excel listing (GenerarListadoExcel), set by the report form ----------
+    std::string gStArchivoExcel;  // "Archivo Excel"; empty: a temporary workbook, always opened
+    bool gBoAbrirExcel = true;    // "Abrir archivo excel al finalizar"
+    IVentanaEspera* VentanaEspera = nullptr;    // not owned; null: no wait window
+    IAbridorArchivo* AbridorArchivo = nullptr;  // not owned; null: the desktop's default program
+
     // ---- Remote queries ---------------------------------------------------------
     data::SClientDataSet QryNmContr{"QryNmContr"};  // the population; the QBE adds its restriction
     data::SClientDataSet QryGnDivip{"QryGnDivip"};
@@ -100,6 +108,9 @@ public:
     void CalcNivEndeud();
     // cdsQolbe and cdsDetProto for the whole population.
     void GenerarDatosReporte();
+    // cdsQolbe's visible fields, unfiltered, as the "Nivel Endeudamiento"
+    // workbook (TscExcelExport: its messages, its file handling).
+    void GenerarListadoExcel();
 
     // Days of service of the employee over all their contracts, up to gDtFecFina.
     long double AnosAntiguedad(long double pExCodEmpl);

@@ -1,0 +1,127 @@
+// The data module's Excel listing: a seeded company's result rows as the
+// "Nivel Endeudamiento" workbook, and the refusal of an empty result.
+
+#include "LibroXlsx.h"
+#include "NmQolbaServerFixture.h"
+
+#include "calc/FormatosExcel.h"
+#include "calc/IAbridorArchivo.h"
+#include "calc/TDtmNmQolba.h"
+#include "lib/TDtmGnLibre.h"
+
+#include "platform/DateTime.h"
+#include "platform/Exception.h"
+#include "platform/StrUtils.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qolbatest::Motor;
+using qolbatest::NmQolbaServerTest;
+using xlsxtest::LibroXlsx;
+
+class AbridorGrabador : public IAbridorArchivo {
+public:
+    void Abrir(const std::string& archivo) override { Abiertos.push_back(archivo); }
+    std::vector<std::string> Abiertos;
+};
+
+const std::vector<std::string> kTitulos = {
+    "Identificación", "Apellido", "Nombre", "Contrato", "Cargo", "Centro de Costo", "Ingresos", "Egresos",
+    "Valor Máximo", "Porcentaje Máximo", "Valor Disponible", "Porcentaje Disponible", "Nivel de Endeudamiento",
+    "Observaciones", "Fecha de Ingreso", "Egresos Ley 1527"};
+
+class ListadoExcel : public NmQolbaServerTest {
+protected:
+    void SetUp() override
+    {
+        NmQolbaServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        dm.SetConnection(*conexion);
+        dm.gSmCodEmpr = 1;
+        dm.gDtFecInic = plat::EncodeDate(2026, 5, 1);
+        dm.gDtFecFina = plat::EncodeDate(2026, 6, 30);
+        dm.QryNmContr.SetCommandText(dm.QryNmContr.CommandText() +
+                                     "  AND B.COD_EMPR = 1\nORDER BY A.COD_EMPL, B.NRO_CONT\n");
+        dm.QryNmContr.Open();
+        lib.ReConsultar(dm.QryGnDivip, {});
+        dm.GenerarDatosReporte();
+        ASSERT_GT(dm.cdsQolbe.RecordCount(), 10);
+        dm.gStArchivoExcel = folder + "/listado.xlsx";
+        dm.AbridorArchivo = &abridor;
+    }
+
+    TDtmGnLibre lib;
+    TDtmNmQolba dm{lib};
+    AbridorGrabador abridor;
+};
+
+TEST_P(ListadoExcel, EveryResultRowWithTheVisibleFieldsEvenWhenFiltered)
+{
+    const int filas = dm.cdsQolbe.RecordCount();
+    dm.cdsQolbe.SetFilter("NRO_CONT = 'NINGUNO'");
+    dm.cdsQolbe.SetFiltered(true);
+    dm.gBoAbrirExcel = false;
+    dm.GenerarListadoExcel();
+
+    EXPECT_FALSE(dm.cdsQolbe.Filtered());
+    EXPECT_EQ(dm.cdsQolbe.Filter(), "");
+    EXPECT_TRUE(abridor.Abiertos.empty()) << "the choice was not to open it";
+    const LibroXlsx libro(dm.gStArchivoExcel);
+    EXPECT_EQ(libro.NombreHoja(), "Nivel Endeudamiento");
+    ASSERT_EQ(static_cast<int>(libro.Filas().size()), filas + 1);
+    for (std::size_t i = 0; i < kTitulos.size(); ++i)
+        EXPECT_EQ(libro.Leer(FormatosExcel::LetrasColumna(static_cast<int>(i) + 1, 16384) + "1").Texto, kTitulos[i]);
+    EXPECT_FALSE(libro.Leer("Q1").Existe) << "the ordinary deductions are hidden";
+
+    // The first row as the dataset holds it, in key order.
+    dm.cdsQolbe.First();
+    const xlsxtest::Celda id = libro.Leer("A2");
+    EXPECT_EQ(std::stod(id.Texto), dm.cdsQolbe.FieldByName("COD_EMPL").AsFloat());
+    EXPECT_EQ(id.Formato, "General") << "identification numbers without grouping";
+    EXPECT_EQ(libro.Leer("B2").Texto, plat::Trim(dm.cdsQolbe.FieldByName("APE_EMPL").AsString()));
+    EXPECT_EQ(libro.Leer("B2").Formato, "@");
+    const xlsxtest::Celda ingresos = libro.Leer("G2");
+    EXPECT_DOUBLE_EQ(std::stod(ingresos.Texto), dm.cdsQolbe.FieldByName("VAL_INGR").AsFloat());
+    EXPECT_EQ(ingresos.Formato, "##0.00");
+    EXPECT_EQ(libro.Leer("J2").Formato, "##0.00%");
+    const xlsxtest::Celda ingreso = libro.Leer("O2");
+    EXPECT_EQ(std::stod(ingreso.Texto), dm.cdsQolbe.FieldByName("FEC_INGR").AsDateTime());
+    EXPECT_EQ(ingreso.Formato, "dd/mm/yyyy");
+    EXPECT_NEAR(libro.Ancho(5), 41, 1) << "Cargo, 40 characters";
+    EXPECT_NEAR(libro.Ancho(14), 255, 1) << "Observaciones, capped at the widest column";
+}
+
+TEST_P(ListadoExcel, OpensTheWorkbookWhenAsked)
+{
+    dm.GenerarListadoExcel();
+    EXPECT_EQ(abridor.Abiertos, std::vector<std::string>{dm.gStArchivoExcel});
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, ListadoExcel, testing::Values(Motor::Sqlite, Motor::PostgreSql),
+                         qolbatest::NombreMotor);
+
+TEST(ListadoExcelVacio, AnEmptyResultWritesNoFile)
+{
+    TDtmGnLibre lib;
+    TDtmNmQolba dm(lib);
+    const fs::path archivo = fs::temp_directory_path() / ("varuno-vacio-" + std::to_string(::getpid()) + ".xlsx");
+    dm.gStArchivoExcel = archivo.string();
+    try {
+        dm.GenerarListadoExcel();
+        ADD_FAILURE() << "no exception";
+    } catch (const plat::Exception& e) {
+        EXPECT_STREQ(e.what(), "La consulta no contiene registros para exportar.");
+    }
+    EXPECT_FALSE(fs::exists(archivo));
+}
+
+}  // namespace
