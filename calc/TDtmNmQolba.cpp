@@ -1,5 +1,7 @@
 #include "calc/TDtmNmQolba.h"
 
+#include "calc/IReporteFRX.h"
+
 #include "calc/AgregarNivEndeud.h"
 #include "calc/NmQolbaLayouts.h"
 #include "data/SDCOMConnection.h"
@@ -505,4 +507,11 @@ void TDtmNmQolba::getValue(bool resumen, const std::string& pStNombre, Variant& 
             pVaValor = valor();
             return;
         }
+}
+
+void TDtmNmQolba::ReportFRX(const std::string& pStPlantilla, char16_t pChAccion, bool pBoDiseno)
+{
+    if (Reporte == nullptr)
+        throw plat::Exception("No hay un motor de reportes para mostrar " + pStPlantilla);
+    Reporte->Reportar(*this, pStPlantilla, pChAccion, pBoDiseno);
 }

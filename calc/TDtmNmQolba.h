@@ -28,6 +28,7 @@
 
 class IAbridorArchivo;
 class IVentanaEspera;
+class IReporteFRX;
 class TDtmGnLibre;
 
 namespace data {
@@ -118,6 +119,10 @@ public:
     static std::string FormatearAntiguedad(long double pExDias);
     // The severance regime's name; "" for a code it does not know.
     static std::string TextoRegCesa(const std::string& pStCodigo);
+
+    // Previews or prints a template through Reporte; raises when none is set.
+    void ReportFRX(const std::string& pStPlantilla, char16_t pChAccion, bool pBoDiseno);
+    IReporteFRX* Reporte = nullptr;  // not owned
 
     // The templates' variables; a name neither knows leaves pVaValor untouched.
     void frxRptDetalladoGetValue(const std::string& pStNombre, plat::Variant& pVaValor) const;
