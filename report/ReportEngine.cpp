@@ -1,0 +1,443 @@
+#include "report/ReportEngine.h"
+
+#include "report/PictureDecoder.h"
+#include "report/TextLayout.h"
+
+#include "platform/Exception.h"
+#include "platform/Format.h"
+#include "platform/TClientDataSet.h"
+#include "platform/TField.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+namespace rpt {
+
+namespace {
+
+// A band laid out at height 0, moved to its place once it is known where
+// it fits.
+struct BandOutput {
+    double height = 0;
+    std::vector<PageObject> objects;
+};
+
+void Shift(PageObject& object, double dy)
+{
+    std::visit(
+        [dy](auto& o) {
+            using T = std::decay_t<decltype(o)>;
+            if constexpr (std::is_same_v<T, LineObject>) {
+                o.y1 += dy;
+                o.y2 += dy;
+            } else {
+                o.box.y += dy;
+                if constexpr (std::is_same_v<T, TextObject>)
+                    for (TextLine& line : o.lines)
+                        line.baseline += dy;
+            }
+        },
+        object);
+}
+
+// A band taller than the page body is cut at the body's end: its objects
+// end there and text lines below it are dropped.
+void Clip(PageObject& object, double bottom)
+{
+    std::visit(
+        [bottom](auto& o) {
+            using T = std::decay_t<decltype(o)>;
+            if constexpr (std::is_same_v<T, LineObject>) {
+                o.y1 = std::min(o.y1, bottom);
+                o.y2 = std::min(o.y2, bottom);
+            } else {
+                o.box.height = std::clamp(bottom - o.box.y, 0.0, o.box.height);
+                if constexpr (std::is_same_v<T, TextObject>)
+                    std::erase_if(o.lines, [bottom](const TextLine& l) { return l.baseline > bottom; });
+            }
+        },
+        object);
+}
+
+bool HasFrame(const Frame& f)
+{
+    return f.left || f.top || f.right || f.bottom;
+}
+
+// One Prepare: the state that changes while the pages fill.
+class Run final : public ExprContext, public ReportScript {
+public:
+    Run(const ReportTemplate& t, const ReportBindings& b)
+        : t_(t), b_(b), visible_(static_cast<std::size_t>(t.idCount), 1), fill_(static_cast<std::size_t>(t.idCount), kNoColor),
+          fields_(static_cast<std::size_t>(t.slotCount), nullptr), now_(b.now ? *b.now : plat::Now())
+    {
+        t.ForEachBand([this](const Band& band) {
+            visible_[Index(band.id)] = band.visible;
+            for (const ReportObject& o : band.objects) {
+                visible_[Index(o.id)] = o.visible;
+                fill_[Index(o.id)] = o.fill;
+            }
+        });
+        out_.title = t.title;
+    }
+
+    PreparedReport Prepare()
+    {
+        NewPage();
+        for (const DataBand& d : t_.data)
+            PrintData(d, 0);
+        if (t_.summary)
+            PrintBand(*t_.summary);
+        return std::move(out_);
+    }
+
+    // --- ExprContext ---------------------------------------------------------
+    const plat::TField& Field(const ExprNode& node) override
+    {
+        const plat::TField*& cached = fields_[Index(node.slot)];
+        if (!cached)
+            cached = &DataSet(node.name).FieldByName(node.field);
+        return *cached;
+    }
+
+    plat::Variant Variable(const std::string& name) override
+    {
+        const auto found = script_.find(name);
+        if (found != script_.end())
+            return found->second;
+        plat::Variant value;
+        if (b_.getValue)
+            b_.getValue(name, value);
+        return value;
+    }
+
+    int Page() const override { return static_cast<int>(out_.pages.size()); }
+    plat::TDateTime Now() const override { return now_; }
+    int Count(const std::string& band) const override { return Count(std::string_view(band)); }
+
+    // --- ReportScript --------------------------------------------------------
+    void SetVariable(const std::string& name, plat::Variant value) override { script_[name] = std::move(value); }
+    bool Visible(std::string_view name) const override { return visible_[Index(IdOf(name))] != 0; }
+    void SetVisible(std::string_view name, bool visible) override { visible_[Index(IdOf(name))] = visible; }
+    void SetFill(std::string_view object, Color fill) override { fill_[Index(IdOf(object))] = fill; }
+
+    int Count(std::string_view band) const override
+    {
+        const auto found = counts_.find(std::string(band));
+        return found == counts_.end() ? 0 : found->second;
+    }
+
+    plat::TClientDataSet& DataSet(std::string_view name) const override
+    {
+        const auto found = b_.dataSets.find(name);
+        if (found == b_.dataSets.end() || !found->second)
+            throw plat::Exception("El conjunto de datos '" + std::string(name) + "' no está enlazado al reporte");
+        return *found->second;
+    }
+
+private:
+    static std::size_t Index(int id) { return static_cast<std::size_t>(id); }
+
+    int IdOf(std::string_view name) const
+    {
+        const auto found = t_.ids.find(name);
+        if (found == t_.ids.end())
+            throw plat::Exception("La plantilla " + t_.name + " no tiene una banda ni un objeto '" + std::string(name) + "'");
+        return found->second;
+    }
+
+    // --- Pages ---------------------------------------------------------------
+    void NewPage()
+    {
+        const PageSetup& s = t_.page;
+        out_.pages.push_back(rpt::Page{s.width, s.height, {}});
+        y_ = s.marginTop;
+        bottom_ = s.height - s.marginBottom;
+        hasBody_ = false;
+        if (t_.pageHeader)
+            if (auto header = LayoutBand(*t_.pageHeader)) {
+                Place(*header, y_);
+                y_ += header->height;
+            }
+        if (t_.pageFooter)
+            if (auto footer = LayoutBand(*t_.pageFooter)) {
+                bottom_ -= footer->height;
+                Place(*footer, bottom_);
+            }
+    }
+
+    void Place(BandOutput& band, double top)
+    {
+        std::vector<PageObject>& objects = out_.pages.back().objects;
+        const double limit = std::max(bottom_, top);
+        for (PageObject& o : band.objects) {
+            Shift(o, top);
+            if (top + band.height > limit + 1e-6)
+                Clip(o, limit);
+            objects.push_back(std::move(o));
+        }
+    }
+
+    // A band goes where the last one ended, or to a new page when it does
+    // not fit there; false when it is hidden.
+    bool PrintBand(const Band& band)
+    {
+        std::optional<BandOutput> laid = LayoutBand(band);
+        if (!laid)
+            return false;
+        // Laid out before the break: its handlers ran once, with its own row.
+        if (hasBody_ && y_ + laid->height > bottom_ + 1e-6)
+            NewPage();
+        Place(*laid, y_);
+        y_ += laid->height;
+        hasBody_ = true;
+        return true;
+    }
+
+    // --- Data bands ----------------------------------------------------------
+    void PrintData(const DataBand& d, int level)
+    {
+        plat::TClientDataSet& ds = DataSet(d.dataset);
+        ds.First();
+        if (ds.Eof()) {
+            if (!d.printIfEmpty)
+                return;
+            PrintBands(d.header);
+            PrintRow(d, level);
+            PrintBands(d.footer);
+            return;
+        }
+        PrintBands(d.header);
+        for (int row = 0; !ds.Eof(); ds.Next(), ++row) {
+            if (!d.printIfDetailEmpty && AllDetailsEmpty(d))
+                continue;
+            if (d.newPagePerRow && row > 0 && hasBody_)
+                NewPage();
+            PrintRow(d, level);
+        }
+        PrintBands(d.footer);
+    }
+
+    bool AllDetailsEmpty(const DataBand& d) const
+    {
+        return !d.details.empty() &&
+               std::all_of(d.details.begin(), d.details.end(), [this](const DataBand& detail) { return DataSet(detail.dataset).IsEmpty(); });
+    }
+
+    void PrintRow(const DataBand& d, int level)
+    {
+        int& count = counts_[d.row.name];
+        ++count;  // the row sees its own number
+        const double top = y_;
+        const std::size_t page = out_.pages.size();
+        if (!PrintBand(d.row)) {
+            --counts_[d.row.name];
+        } else if (d.outline) {
+            const bool moved = out_.pages.size() != page;
+            out_.outline.push_back(OutlineItem{MemoValue(*d.outline, ""), static_cast<int>(out_.pages.size()) - 1,
+                                               moved ? t_.page.marginTop : top, level});
+        }
+        PrintBands(d.children);
+        for (const DataBand& detail : d.details)
+            PrintData(detail, level + 1);
+    }
+
+    void PrintBands(const std::vector<Band>& bands)
+    {
+        for (const Band& b : bands)
+            PrintBand(b);
+    }
+
+    // --- Bands and objects ---------------------------------------------------
+    void RunHandler(const std::string& handler, const std::string& owner)
+    {
+        if (handler.empty())
+            return;
+        try {
+            b_.handlers.find(handler)->second(*this);
+        } catch (...) {
+            plat::RethrowWithContext(owner);
+        }
+    }
+
+    std::optional<BandOutput> LayoutBand(const Band& band)
+    {
+        RunHandler(band.beforePrint, band.name);
+        if (!visible_[Index(band.id)])
+            return std::nullopt;
+        BandOutput out{band.height, {}};
+        for (const ReportObject& o : band.objects) {
+            RunHandler(o.beforePrint, o.name);
+            if (!visible_[Index(o.id)])
+                continue;
+            try {
+                LayoutObject(o, out);
+            } catch (...) {
+                plat::RethrowWithContext(o.name.empty() ? band.name : o.name);
+            }
+        }
+        return out;
+    }
+
+    void LayoutObject(const ReportObject& o, BandOutput& band)
+    {
+        Rect box = o.box;
+        box.x += t_.page.marginLeft;
+        switch (o.kind) {
+        case ReportObject::Kind::Text: LayoutText(o, box, band); break;
+        case ReportObject::Kind::Picture: LayoutPicture(o, box, band); break;
+        case ReportObject::Kind::Line:
+            band.objects.emplace_back(LineObject{box.x, box.y, box.x + box.width, box.y + box.height, o.frame.width, o.frame.color});
+            break;
+        case ReportObject::Kind::Rect: band.objects.emplace_back(RectObject{box, fill_[Index(o.id)], o.frame}); break;
+        }
+    }
+
+    void LayoutText(const ReportObject& o, Rect box, BandOutput& band)
+    {
+        const Color fill = fill_[Index(o.id)];
+        std::string value = MemoValue(o.text, o.format);
+        if (value.empty() && fill == kNoColor && !HasFrame(o.frame))
+            return;  // nothing to see
+        const StyledText styled = o.richText ? StripBoldTags(value) : PlainText(value);
+        TextObject text;
+        if (!styled.text.empty())
+            text.lines = rpt::LayoutText(styled, TextBoxStyle{o.font, o.halign, o.valign, o.wordWrap, o.stretch}, box);
+        text.box = box;
+        text.font = o.font;
+        text.halign = o.halign;
+        text.valign = o.valign;
+        text.fill = fill;
+        text.frame = o.frame;
+        text.text = styled.text;
+        text.name = o.name;
+        if (o.stretch)
+            band.height = std::max(band.height, box.y + box.height);
+        band.objects.emplace_back(std::move(text));
+    }
+
+    void LayoutPicture(const ReportObject& o, const Rect& box, BandOutput& band)
+    {
+        const plat::TField& field = FieldOf(o);
+        if (field.IsNull())
+            return;
+        const std::string bytes = field.AsString();
+        if (bytes != lastPictureBytes_) {  // the logo of every page is decoded once
+            lastPictureBytes_ = bytes;
+            lastPicture_ = DecodePicture(bytes);
+        }
+        if (!lastPicture_ || box.width <= 0 || box.height <= 0)
+            return;
+        const DecodedPicture& p = *lastPicture_;
+        const double scale = std::min(box.width / p.width, box.height / p.height);
+        const double w = p.width * scale, h = p.height * scale;
+        const Rect at = o.center ? Rect{box.x + (box.width - w) / 2, box.y + (box.height - h) / 2, w, h} : Rect{box.x, box.y, w, h};
+        band.objects.emplace_back(PictureObject{at, p.width, p.height, p.rgb, o.name});
+    }
+
+    const plat::TField& FieldOf(const ReportObject& o)
+    {
+        const plat::TField*& cached = fields_[Index(o.slot)];
+        if (!cached)
+            cached = &DataSet(o.dataset).FieldByName(o.field);
+        return *cached;
+    }
+
+    std::string MemoValue(const MemoText& memo, const std::string& format)
+    {
+        if (memo.IsLiteral())
+            return memo.Parts().empty() ? std::string() : memo.Parts()[0].literal;
+        std::string out;
+        for (const MemoPart& part : memo.Parts()) {
+            out += part.literal;
+            if (part.expr)
+                out += Display(Evaluate(*part.expr, *this), format);
+        }
+        return out;
+    }
+
+    // The memo's format applies to numbers; other values print their own
+    // text (a field its display text).
+    static std::string Display(const ExprValue& v, const std::string& format)
+    {
+        if (!format.empty() && v.formattable) {
+            if (v.value.IsNumeric())
+                return plat::Format(format, {v.value});
+            if (v.value.IsNull())
+                return {};
+        }
+        return v.text ? *v.text : v.value.ToText();
+    }
+
+    const ReportTemplate& t_;
+    const ReportBindings& b_;
+    std::vector<char> visible_;
+    std::vector<Color> fill_;
+    std::vector<const plat::TField*> fields_;
+    std::map<std::string, plat::Variant, std::less<>> script_;
+    std::unordered_map<std::string, int> counts_;
+    plat::TDateTime now_;
+    PreparedReport out_;
+    double y_ = 0;
+    double bottom_ = 0;
+    bool hasBody_ = false;
+    std::string lastPictureBytes_;
+    std::optional<DecodedPicture> lastPicture_;
+};
+
+// Every name the template binds must be bound before a run starts, so
+// that a misspelt one fails at once and not on page 300.
+void CheckBindings(const ReportTemplate& t, const ReportBindings& b)
+{
+    auto dataSet = [&](const std::string& name, const std::string& user) {
+        if (!b.dataSets.contains(name) || !b.dataSets.find(name)->second)
+            throw plat::Exception("La plantilla " + t.name + " usa el conjunto de datos '" + name + "' en " + user +
+                                  ", que no está enlazado al reporte");
+    };
+    auto handler = [&](const std::string& name, const std::string& user) {
+        if (!name.empty() && !b.handlers.contains(name))
+            throw plat::Exception("La plantilla " + t.name + " usa el manejador '" + name + "' en " + user +
+                                  ", que no está definido");
+    };
+    auto memo = [&](const MemoText& text, const std::string& user) {
+        text.ForEachNode([&](const ExprNode& n) {
+            if (n.kind == ExprNode::Kind::FieldText || n.kind == ExprNode::Kind::FieldValue)
+                dataSet(n.name, user);
+        });
+    };
+    t.ForEachBand([&](const Band& band) {
+        handler(band.beforePrint, band.name);
+        for (const ReportObject& o : band.objects) {
+            handler(o.beforePrint, o.name);
+            memo(o.text, o.name);
+            if (o.kind == ReportObject::Kind::Picture)
+                dataSet(o.dataset, o.name);
+        }
+    });
+    std::function<void(const DataBand&)> data = [&](const DataBand& d) {
+        dataSet(d.dataset, d.row.name);
+        if (d.outline)
+            memo(*d.outline, d.row.name);
+        for (const DataBand& detail : d.details)
+            data(detail);
+    };
+    for (const DataBand& d : t.data)
+        data(d);
+}
+
+}  // namespace
+
+ReportEngine::ReportEngine(const ReportTemplate& report, ReportBindings bindings)
+    : report_(report), bindings_(std::move(bindings))
+{
+    CheckBindings(report_, bindings_);
+}
+
+PreparedReport ReportEngine::Prepare()
+{
+    const plat::FormatSettingsScope scope(bindings_.formatSettings);
+    return Run(report_, bindings_).Prepare();
+}
+
+}  // namespace rpt
