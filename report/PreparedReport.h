@@ -7,6 +7,8 @@
 // draws each line where it stands and never re-flows it.
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <variant>
 #include <vector>
@@ -74,13 +76,41 @@ struct TextObject {
     std::string name;  // the template object's name, for tests and exports
 };
 
-// Pixels of a decoded picture, 8-bit RGB, row by row from the top; the
-// box is where it is drawn (aspect ratio already applied).
+// Pixels of a decoded picture, 8-bit RGB, row by row from the top. Copies
+// share one read-only buffer: the logo on every page of a long report is
+// held once, and an output can tell by SameBuffer that it has seen it.
+class Pixels {
+public:
+    Pixels() = default;
+    Pixels(std::vector<std::uint8_t> bytes)  // NOLINT: pixels are built as a vector
+        : data_(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)))
+    {
+    }
+    Pixels(std::initializer_list<std::uint8_t> bytes) : Pixels(std::vector<std::uint8_t>(bytes)) {}
+
+    const std::vector<std::uint8_t>& bytes() const { return data_ ? *data_ : empty_(); }
+    operator const std::vector<std::uint8_t>&() const { return bytes(); }  // NOLINT
+    const std::uint8_t* data() const { return bytes().data(); }
+    std::size_t size() const { return bytes().size(); }
+    bool empty() const { return bytes().empty(); }
+    bool SameBuffer(const Pixels& other) const { return data_ == other.data_; }
+    bool operator==(const Pixels& other) const { return SameBuffer(other) || bytes() == other.bytes(); }
+
+private:
+    static const std::vector<std::uint8_t>& empty_()
+    {
+        static const std::vector<std::uint8_t> none;
+        return none;
+    }
+    std::shared_ptr<const std::vector<std::uint8_t>> data_;
+};
+
+// The box is where the picture is drawn (aspect ratio already applied).
 struct PictureObject {
     Rect box;
     int pixelWidth = 0;
     int pixelHeight = 0;
-    std::vector<std::uint8_t> rgb;
+    Pixels rgb;
     std::string name;
 };
 

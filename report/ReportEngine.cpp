@@ -326,6 +326,7 @@ private:
         if (bytes != lastPictureBytes_) {  // the logo of every page is decoded once
             lastPictureBytes_ = bytes;
             lastPicture_ = DecodePicture(bytes);
+            lastPixels_ = lastPicture_ ? Pixels(lastPicture_->rgb) : Pixels();
         }
         if (!lastPicture_ || box.width <= 0 || box.height <= 0)
             return;
@@ -333,7 +334,7 @@ private:
         const double scale = std::min(box.width / p.width, box.height / p.height);
         const double w = p.width * scale, h = p.height * scale;
         const Rect at = o.center ? Rect{box.x + (box.width - w) / 2, box.y + (box.height - h) / 2, w, h} : Rect{box.x, box.y, w, h};
-        band.objects.emplace_back(PictureObject{at, p.width, p.height, p.rgb, o.name});
+        band.objects.emplace_back(PictureObject{at, p.width, p.height, lastPixels_, o.name});
     }
 
     const plat::TField& FieldOf(const ReportObject& o)
@@ -384,6 +385,7 @@ private:
     bool hasBody_ = false;
     std::string lastPictureBytes_;
     std::optional<DecodedPicture> lastPicture_;
+    Pixels lastPixels_;  // shared by every page that shows the picture
 };
 
 // Every name the template binds must be bound before a run starts, so

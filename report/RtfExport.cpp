@@ -109,6 +109,7 @@ public:
     }
 
 private:
+    std::map<const std::uint8_t*, std::vector<std::uint8_t>> pngs_;  // by pixel buffer
     static std::string SectionOf(const Page& page)
     {
         return "\\sectd\\sbkpage\\pgwsxn" + std::to_string(Twips(page.width)) + "\\pghsxn" +
@@ -188,7 +189,11 @@ private:
 
     void Draw(const PictureObject& p)
     {
-        const std::vector<std::uint8_t> png = EncodePng(p.pixelWidth, p.pixelHeight, p.rgb);
+        // The logo of every page is encoded once: its pages share the pixels.
+        auto cached = pngs_.find(p.rgb.data());
+        if (cached == pngs_.end())
+            cached = pngs_.emplace(p.rgb.data(), EncodePng(p.pixelWidth, p.pixelHeight, p.rgb)).first;
+        const std::vector<std::uint8_t>& png = cached->second;
         Shape(p.box, 75, false);
         body_ += "{\\sp{\\sn fLine}{\\sv 0}}{\\sp{\\sn pib}{\\sv {\\pict\\pngblip\\picw" +
                  std::to_string(p.pixelWidth) + "\\pich" + std::to_string(p.pixelHeight) + "\\picwgoal" +

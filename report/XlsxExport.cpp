@@ -219,8 +219,11 @@ private:
 
     void Insert(const PictureObject& p, lxw_row_t row, std::size_t col, double rowTop)
     {
-        pngs_.push_back(EncodePng(p.pixelWidth, p.pixelHeight, p.rgb));
-        const std::vector<std::uint8_t>& png = pngs_.back();
+        // The logo of every page is encoded once: its pages share the pixels.
+        auto cached = pngs_.find(p.rgb.data());
+        if (cached == pngs_.end())
+            cached = pngs_.emplace(p.rgb.data(), EncodePng(p.pixelWidth, p.pixelHeight, p.rgb)).first;
+        const std::vector<std::uint8_t>& png = cached->second;
         lxw_image_options options{};
         options.x_offset = static_cast<std::int32_t>(std::lround(Pixels(std::max(p.box.x - columns_[col], 0.0))));
         options.y_offset = static_cast<std::int32_t>(std::lround(Pixels(p.box.y - rowTop)));
@@ -282,7 +285,7 @@ private:
     std::vector<double> columns_;
     std::map<FormatKey, lxw_format*> formats_;
     // The library reads the pictures only when the book is closed.
-    std::list<std::vector<std::uint8_t>> pngs_;
+    std::map<const std::uint8_t*, std::vector<std::uint8_t>> pngs_;  // by pixel buffer
 };
 
 }  // namespace

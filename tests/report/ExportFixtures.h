@@ -70,10 +70,10 @@ inline rpt::TextObject Spans(const std::string& name, double x, double y, const 
 // w x h pixels, each byte different from its neighbours.
 inline rpt::PictureObject Picture(const std::string& name, rpt::Rect box, int w, int h)
 {
-    rpt::PictureObject p{box, w, h, {}, name};
+    std::vector<std::uint8_t> rgb;
     for (int i = 0; i < w * h * 3; ++i)
-        p.rgb.push_back(static_cast<std::uint8_t>(i * 37 + 11));
-    return p;
+        rgb.push_back(static_cast<std::uint8_t>(i * 37 + 11));
+    return rpt::PictureObject{box, w, h, std::move(rgb), name};
 }
 
 // Two letter pages with every kind of object: the header texts with

@@ -78,7 +78,10 @@ TEST_P(ExportTargetTest, FailureKeepsTheOldTarget)
         GTEST_SKIP() << "writes any picture as it is";
     folder_.Write("reporte.salida", "viejo");
     rpt::PreparedReport report = exportfx::Sample();
-    std::get<rpt::PictureObject>(report.pages[1].objects[0]).rgb.pop_back();
+    rpt::PictureObject& picture = std::get<rpt::PictureObject>(report.pages[1].objects[0]);
+    std::vector<std::uint8_t> short_ = picture.rgb;
+    short_.pop_back();
+    picture.rgb = std::move(short_);
     EXPECT_THROW(GetParam().write(report, target_), plat::Exception);
     EXPECT_EQ(TempFolder::Read(target_), "viejo");
     EXPECT_EQ(exportfx::Entries(folder_.Path()), std::vector<std::string>{"reporte.salida"});

@@ -106,7 +106,9 @@ TEST(PreparedFile, RoundTripGivesTheSameReport)
     report.pages[2].height = 215.9;
     auto& logo = std::get<rpt::PictureObject>(report.pages[2].objects[0]);
     logo = exportfx::Picture("Otro", {1, 2, 3, 4}, 3, 5);
-    logo.rgb[7] = 0;
+    std::vector<std::uint8_t> changed = logo.rgb;
+    changed[7] = 0;
+    logo.rgb = std::move(changed);
     std::get<rpt::TextObject>(report.pages[2].objects[1]).valign = rpt::VAlign::Bottom;
     std::get<rpt::TextObject>(report.pages[2].objects[1]).halign = rpt::HAlign::Justify;
     std::get<rpt::TextObject>(report.pages[2].objects[1]).font.family = "Mono";

@@ -138,7 +138,7 @@ TEST(PageRenderer, PictureFillsItsBoxAndABrokenOneIsLeftOut)
     page.objects.emplace_back(picture);
     PictureObject broken = picture;
     broken.box = {10, 60, 20, 20};
-    broken.rgb.pop_back();
+    broken.rgb = std::vector<std::uint8_t>{255, 0, 0, 0, 0};
     page.objects.emplace_back(broken);
     const QImage image = render(page);
 
