@@ -40,9 +40,14 @@ const char* const kSinParametros =
     "No ha sido posible encontrar la librería de parámetros Varuno Lunavex: VLuParams.dll\r"
     "Verifique con el administrador del sistema por favor.";
 
-void ejecutar(const std::string& linea)
+void ejecutar(const std::vector<std::string>& argumentos)
 {
-    QProcess::startDetached(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromStdString(linea)});
+    if (argumentos.empty())
+        return;
+    QStringList resto;
+    for (std::size_t i = 1; i < argumentos.size(); ++i)
+        resto << QString::fromStdString(argumentos[i]);
+    QProcess::startDetached(QString::fromStdString(argumentos.front()), resto);
 }
 
 void navegar(const std::string& direccion)
@@ -184,7 +189,7 @@ void TVarunoDBgrid::AbrirVinculo(int column)
     const plat::TField& f = *model_.Campo(column);
     const std::string condicion = CondicionVinculo(f.FieldName(), f.IsString(), f.DisplayText());
     if (!EsVinculoWeb(destino)) {
-        EjecutarComando(LineaComandoVinculo(destino, condicion));
+        EjecutarComando(ArgumentosVinculo(destino, condicion));
         return;
     }
     const plat::TField* empresa = ds->FindField("COD_EMPR");

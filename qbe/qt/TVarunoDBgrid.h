@@ -63,9 +63,10 @@ public:
 
     // Opens the link of a column's title (no-op on a column without one).
     void AbrirVinculo(int column);
-    // What opening does: run a command line; store the suite's parameters
-    // (GuardarParametros) and open a web address. Tests replace them.
-    std::function<void(const std::string& linea)> EjecutarComando;
+    // What opening does: run a program with its arguments; store the
+    // suite's parameters (GuardarParametros) and open a web address. Tests
+    // replace them.
+    std::function<void(const std::vector<std::string>& argumentos)> EjecutarComando;
     std::function<void()> CargarParametros;
     std::function<void(const std::string& direccion)> AbrirNavegador;
     // Loads the parameters library (kept loaded) and stores the suite's

@@ -4,7 +4,6 @@
 
 #include "platform/DateFormat.h"
 
-#include <QAbstractItemView>
 #include <QPainterPath>
 #include <QRegion>
 #include <QTextCharFormat>

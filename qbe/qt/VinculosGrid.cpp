@@ -85,6 +85,31 @@ std::string LineaComandoVinculo(std::string_view destino, std::string_view condi
     return std::string(destino) + " " + quoted(condicion);
 }
 
+std::vector<std::string> ArgumentosVinculo(std::string_view destino, std::string_view condicion)
+{
+    std::vector<std::string> argumentos;
+    std::string actual;
+    bool entreComillas = false, hay = false;
+    for (const char c : destino) {
+        if (c == '"') {
+            entreComillas = !entreComillas;
+            hay = true;
+        } else if ((c == ' ' || c == '\t') && !entreComillas) {
+            if (hay)
+                argumentos.push_back(std::move(actual));
+            actual.clear();
+            hay = false;
+        } else {
+            actual += c;
+            hay = true;
+        }
+    }
+    if (hay)
+        argumentos.push_back(std::move(actual));
+    argumentos.emplace_back(condicion);
+    return argumentos;
+}
+
 // Positions follow the platform's 1-based copy: a missing "K=" keeps the
 // text from the second character (block) or the first character (prefix).
 std::string DireccionVinculo(std::string_view destino, int empresa, std::string_view condicion)

@@ -11,6 +11,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr int kSumandoVinculo = 100;
 inline constexpr std::size_t kMaximoVinculo = 255;
@@ -21,6 +22,11 @@ std::string CondicionVinculo(std::string_view campo, bool esTexto, std::string_v
 bool EsVinculoWeb(std::string_view destino);
 // target + ' ' + '"' + condition + '"'.
 std::string LineaComandoVinculo(std::string_view destino, std::string_view condicion);
+// The same command as a program and its arguments, run without a shell: the
+// target is split as a command line (blanks, double quotes), and the
+// condition, which carries the row's value, is one argument of its own, so
+// no value can add a command.
+std::vector<std::string> ArgumentosVinculo(std::string_view destino, std::string_view condicion);
 // The web address: the block after "K=" decoded, the company put into its
 // third piece, the condition appended, encoded again.
 std::string DireccionVinculo(std::string_view destino, int empresa, std::string_view condicion);

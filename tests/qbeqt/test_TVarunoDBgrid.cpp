@@ -229,7 +229,7 @@ protected:
     void SetUp() override
     {
         GridTest::SetUp();
-        grid.EjecutarComando = [this](const std::string& l) { comandos.push_back(l); };
+        grid.EjecutarComando = [this](const std::vector<std::string>& a) { comandos.push_back(a); };
         grid.AbrirNavegador = [this](const std::string& d) { direcciones.push_back(d); };
         grid.CargarParametros = [this] { ++parametros; };
         grid.show();
@@ -255,7 +255,8 @@ protected:
         QApplication::sendEvent(grid.horizontalHeader()->viewport(), &e);
     }
 
-    std::vector<std::string> comandos, direcciones;
+    std::vector<std::vector<std::string>> comandos;
+    std::vector<std::string> direcciones;
     int parametros = 0;
 };
 
@@ -275,8 +276,9 @@ TEST_F(GridLinkTest, RightClickOnALinkedTitleRunsTheTargetWithTheCondition)
     Clic(0, Qt::RightButton);
     Clic(2, Qt::RightButton);
     Clic(1, Qt::RightButton);  // an empty name: an empty condition
-    EXPECT_EQ(comandos, (std::vector<std::string>{"/opt/x/emple \"AND UPPER(COD_EMPL) = UPPER (E2)\"",
-                                                  "/opt/x/sueldo \"AND VAL_SUEL=2000\"", "nomina \"\""}));
+    EXPECT_EQ(comandos, (std::vector<std::vector<std::string>>{{"/opt/x/emple", "AND UPPER(COD_EMPL) = UPPER (E2)"},
+                                                               {"/opt/x/sueldo", "AND VAL_SUEL=2000"},
+                                                               {"nomina", ""}}));
 }
 
 TEST_F(GridLinkTest, LeftClickAndShiftRightClickDoNothingSpecial)
@@ -388,6 +390,9 @@ TEST(LinkTexts, ConditionAndCommandLine)
     EXPECT_EQ(CondicionVinculo("VAL_SUEL", false, "1.000,50"), "AND VAL_SUEL=1.000,50");
     EXPECT_EQ(CondicionVinculo("X", true, ""), "");
     EXPECT_EQ(LineaComandoVinculo("prog -a", ""), "prog -a \"\"");
+    // A value cannot add a command: it stays one argument, and no shell reads it.
+    EXPECT_EQ(ArgumentosVinculo("\"/opt/mis programas/emple\" -e 1", "AND NOM_EMPL='x\"; rm -rf ~; \"'"),
+              (std::vector<std::string>{"/opt/mis programas/emple", "-e", "1", "AND NOM_EMPL='x\"; rm -rf ~; \"'"}));
     EXPECT_TRUE(EsVinculoWeb("hTTp://a"));
     EXPECT_FALSE(EsVinculoWeb("/usr/bin/ht"));
 }
