@@ -132,9 +132,11 @@ public:
     void GotoBookmark(TBookmark bookmark);
     bool BookmarkValid(TBookmark bookmark) const;
 
-    // While disabled (counted) neither the scroll events (BeforeScroll,
-    // AfterScroll) nor the data observers fire; the last EnableControls
-    // tells observers once. Calculated fields are still computed.
+    // While disabled (counted) the data observers (grids) do not fire; the
+    // last EnableControls tells them once. The scroll events (BeforeScroll,
+    // AfterScroll) still fire: master-detail couplings walk on them, and a
+    // reader that must not move its details sets them aside. Calculated
+    // fields are still computed.
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return controlsDisabled_ > 0; }
