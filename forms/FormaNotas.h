@@ -1,0 +1,12 @@
+#pragma once
+// The notes of the current record as the report forms reach them (the
+// notes window comes later). Nothing installed: no notes, and the notes
+// button does nothing. Not owned by the form; implementations may raise
+// (the error reaches the module's error display).
+
+class IFormaNotas {
+public:
+    virtual ~IFormaNotas() = default;
+    virtual bool TieneNotas() = 0;
+    virtual void Mostrar() = 0;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// The translation service as the client forms reach it. Nothing is
+// installed yet (the service comes later): the forms then keep their own
+// texts. Implementations may raise; the forms swallow every failure.
+
+#include <cstdint>
+#include <string>
+
+class QObject;
+
+class IFormaTraductor {
+public:
+    virtual ~IFormaTraductor() = default;
+    // Fetches the language specification of the program from the service at `url`.
+    virtual void Especificacion(const std::string& url, int16_t codLang, const std::string& codProg) = 0;
+    // Translates a form or a data module with the specification fetched last.
+    virtual void Traducir(QObject& objeto) = 0;
+};

@@ -1,0 +1,116 @@
+#pragma once
+// The indebtedness report form, the module's main window: report type,
+// period, format and output file, the population grid, the progress page,
+// and the process button that validates, has the server compute the rows
+// (calc's NmQolbaDataRun, threads and merge) and then previews or prints a
+// template or writes the listing.
+//
+// Not owned: the two data modules (they outlive the form) and anything
+// installed in the hooks. The form owns its wait box and its report
+// output. Failures of a process end in the module's error display after the
+// form restores its controls; worker errors are only reported in the final
+// message box, and the rows that arrived stay.
+
+#include "forms/TfrmFormaReporte.h"
+
+#include "calc/NmQolbaDataRun.h"
+#include "platform/DateTime.h"
+
+#include <QChar>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class IReporteFRX;
+class QObject;
+class TDtmGnLibre;
+class TDtmNmQolba;
+class TEstProcBarraQt;
+class TEstProcEtiquetaQt;
+class TFrmEspera;
+
+namespace Ui {
+class TFrmNmQolba;
+}
+
+class TFrmNmQolba : public TfrmFormaReporte {
+    Q_OBJECT
+
+public:
+    TFrmNmQolba(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre, QWidget* parent = nullptr,
+                lib::VariablesSesion& sesion = lib::VariablesSesion::Modulo(),
+                const data::ServerRegistry& registry = data::ServerRegistry::Default());
+    ~TFrmNmQolba() override;
+
+    static constexpr const char* kCaption = "GESTION ADMON. REC. HUMANOS - Nómina - Reporte Nivel de Endeudamiento";
+
+    void FormCreate() override;
+    void cmbEmpresaChange() override;
+    std::string CodiUsua() const { return S.gStCodUsua; }
+    // Raises the first failing check's message, with the focus on its field.
+    void ValidaParams();
+    bool TestWebReport() const;
+    // The process of the preview, print and menu entries; `sender` picks the action.
+    void BitBtnProceso(QObject* sender);
+    void ActualizarControles(QObject* sender);
+    void BitBtnActualizarClick();
+    bool EnProceso() const { return FEnProceso; }
+
+    char FormatoReporte() const;  // 'D', 'R', 'X'; 0 without a choice
+    char TipoReporte() const;     // 'N', 'P'; 0 without a choice
+    // "<USERPROFILE>/Documents/Varuno HCM/<program>/[sub/]".
+    std::string RutaDocumentos(const std::string& sub = {}, bool crear = false) const;
+    // Whether a typed character may enter a date field.
+    static bool TeclaFechaPermitida(QChar c, QChar separador);
+
+    // ---- State ------------------------------------------------------------------
+    bool FGenRepData = true;
+    std::string FInfoDepur;
+    NmQolbaDataRun::Resultado UltimaCorrida;
+
+    // ---- Hooks --------------------------------------------------------------------
+    // The save dialog of the output file: the chosen name, empty when cancelled.
+    std::function<std::string(const std::string& titulo, const std::string& carpeta, const std::string& nombre,
+                              const std::string& filtro)>
+        ElegirArchivo;
+    // Called on the form's thread while the workers run (tests act from here).
+    std::function<void()> AlEsperar;
+
+    TDtmNmQolba& DtmNmQolba;
+    TDtmGnLibre& DtmGnLibre;
+    Ui::TFrmNmQolba& Controles() { return *ui; }
+
+protected:
+    void FormResize() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void enlazar();
+    void ReiniciarProgreso(int32_t cantidad);
+    void ObtenerDatos();
+    void GenerarReporteArchivo();
+    void escribirDepuracion(const std::vector<std::string>& lineas);
+    void reconstruirTipoReporte();
+    void btnExcelFileClick();
+    void btnInfoDepurClick();
+    void Abrirarchivo1Click();
+    void fechaSalida(bool inicial);
+    void fechaPicker(bool inicial);
+    void DtsFrmDataChange();
+    [[noreturn]] void errorCampo(QWidget* campo, const std::string& caption);
+    void restaurarControles();
+
+    std::unique_ptr<Ui::TFrmNmQolba> ui;
+    std::unique_ptr<TEstProcBarraQt> FBarra;
+    std::unique_ptr<TEstProcEtiquetaQt> FLblNomEmpl;
+    std::unique_ptr<TEstProcEtiquetaQt> FLblEllapsed;
+    std::unique_ptr<TEstProcEtiquetaQt> FLblItemActual;
+    std::unique_ptr<TFrmEspera> FEspera;
+    std::unique_ptr<IReporteFRX> FReporte;
+    const data::ServerRegistry& FRegistry;
+    plat::Variant FRutasAyuda;
+    plat::TDateTime FInicioCorrida = 0;
+    bool FEnProceso = false;
+};

@@ -1,0 +1,597 @@
+#include "forms/TfrmFormaReporte.h"
+
+#include "ui_TfrmFormaReporte.h"
+
+#include "forms/TFrmGnAcerc.h"
+#include "host/LibreriasAnfitrion.h"
+#include "lib/TVProcThread.h"
+#include "platform/DateFormat.h"
+#include "platform/Exception.h"
+#include "platform/NumberFormat.h"
+#include "platform/StrUtils.h"
+#include "platform/TRegistry.h"
+#include "platform/WideString.h"
+#include "qbe/qt/TVSDBQbeButton.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPalette>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <new>
+#include <typeinfo>
+
+using plat::Variant;
+
+namespace {
+
+const std::string kFalloVLuError = "No se ha sido posible cargar la librería de Errores: VLuError.dll.";
+
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+Variant elemento(const Variant& out, int i)
+{
+    return TFrmCliAncestro::ValOfVarArray(out, i, Variant());
+}
+
+std::vector<std::string> separarComas(const std::string& texto)
+{
+    std::vector<std::string> partes;
+    if (texto.empty())
+        return partes;
+    std::size_t desde = 0;
+    for (;;) {
+        const std::size_t coma = texto.find(',', desde);
+        partes.push_back(texto.substr(desde, coma == std::string::npos ? std::string::npos : coma - desde));
+        if (coma == std::string::npos)
+            return partes;
+        desde = coma + 1;
+    }
+}
+
+// The error-display library's kind letter.
+char16_t tipoError(const std::exception* error)
+{
+    if (!error)
+        return u'G';
+    if (dynamic_cast<const std::bad_alloc*>(error))
+        return u'R';
+    if (dynamic_cast<const plat::EDatabaseError*>(error))
+        return u'D';
+    if (dynamic_cast<const plat::EConvertError*>(error))
+        return u'C';
+    return u'X';
+}
+
+void colorear(QWidget& w, const QColor& color)
+{
+    QPalette paleta = w.palette();
+    paleta.setColor(QPalette::Window, color);
+    w.setPalette(paleta);
+    w.setAutoFillBackground(true);
+}
+
+}  // namespace
+
+TfrmFormaReporte::TfrmFormaReporte(QWidget* parent, lib::VariablesSesion& sesion,
+                                   const data::ServerRegistry& registry)
+    : TFrmCliAncestro(parent), Mensajes(&FMensajesPantalla), DCOMCnction("DCOMCnction", registry), S(sesion),
+      ui(std::make_unique<Ui::TfrmFormaReporte>())
+{
+    ui->setupUi(this);
+    resize(690, 450);
+    SolicitarTerminacion = [] { QCoreApplication::quit(); };
+    MostrarModal = [](QDialog& dialogo) { dialogo.exec(); };
+    CdsGnEmpre.RemoteServer = &DCOMCnction;
+    CdsGnEmpre.SetProviderName("DtsGnEmpre");
+    CdsGnEmpre.SetCommandText("SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR FROM GN_EMPRE "
+                              "WHERE COD_EMPR = :PSM_COD_EMPR");
+    CdsGnEmpre.Params().CreateParam(plat::ftSmallint, "PSM_COD_EMPR");
+    DtsGnEmpre.SetDataSet(&CdsGnEmpre);
+    QFont negrita = ui->cmbEmpresa->font();
+    negrita.setBold(true);
+    ui->cmbEmpresa->setFont(negrita);
+    QFont cursiva = ui->PnlHint->font();
+    cursiva.setItalic(true);
+    ui->PnlHint->setFont(cursiva);
+    ui->PnlHint->setText(q(FHintInactivo));
+    ui->DBGFrm->SetDataSource(&DtsFrm);
+    ui->DBQbe1->Qbe().PermiteFiltro = false;
+    crearMenu();
+    enlazarHints();
+
+    connect(ui->cmbEmpresa, &QComboBox::activated, this, [this] { Proteger([this] { cmbEmpresaChange(); }); });
+    connect(ui->NotasVaruno, &QToolButton::clicked, this, [this] { Proteger([this] { NotasVarunoClick(); }); });
+    ui->ImgVaruno->installEventFilter(this);
+    connect(&DtsGnEmpre, &TDataSource::DataChange, this, [this] {
+        const bool abierto = CdsGnEmpre.Active() && !CdsGnEmpre.IsEmpty();
+        ui->pnlEmpresa->setText(abierto ? q(CdsGnEmpre.FieldByName("INI_EMPR").AsVariant().ToText()) : QString());
+    });
+}
+
+TfrmFormaReporte::~TfrmFormaReporte()
+{
+    DtsGnEmpre.SetDataSet(nullptr);
+    DtsFrm.SetDataSet(nullptr);
+}
+
+TVSDBQbe& TfrmFormaReporte::DBQbe1()
+{
+    return ui->DBQbe1->Qbe();
+}
+
+QWidget& TfrmFormaReporte::PnlParametros()
+{
+    return *ui->PnlParametros;
+}
+
+void TfrmFormaReporte::CambiarAltura(int32_t Alto)
+{
+    setMaximumHeight(std::max(0, Alto - 18));
+}
+
+void TfrmFormaReporte::CambiarTamano(int32_t Alto, int32_t Ancho)
+{
+    setMaximumSize(std::max(0, Ancho - 2), std::max(0, Alto - 18));
+}
+
+int32_t TfrmFormaReporte::ExecRemoteFunction(const std::string& FunctionName, const Variant& pDataIn,
+                                              Variant& pDataOut, std::string& pStError)
+{
+    return TFrmCliAncestro::ExecRemoteFunction(DCOMCnction, FunctionName, pDataIn, pDataOut, pStError);
+}
+
+void TfrmFormaReporte::showEvent(QShowEvent* event)
+{
+    TFrmCliAncestro::showEvent(event);
+    if (!FMostrado)
+        Proteger([this] { FormCreate(); });
+}
+
+void TfrmFormaReporte::Proteger(const std::function<void()>& accion)
+{
+    try {
+        accion();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        AppException(&e);
+    } catch (...) {
+        AppException(nullptr);
+    }
+}
+
+// ---- Show handler -------------------------------------------------------------
+
+void TfrmFormaReporte::FormCreate()
+{
+    FMostrado = true;
+    S.gStDirIP = lib::TVProcThread::GetLocalIP();
+    ponerGlifoNotas();
+    sesionAConexion();
+    DCOMCnction.Open();
+    if (plat::UpperCase(S.gStProtocol) != "DCOM") {
+        std::vector<Variant> args{Variant(S.gStProtocol), Variant(S.gStParSrv)};
+        DCOMCnction.AppServer().Call("Set_Appserver", args);
+    }
+    std::string mensaje;
+    int32_t resultado = 0;
+    const Variant out = [&] {
+        std::vector<Variant> args{
+            plat::VarArrayOf({Variant(S.gStAliasConn), Variant(S.gStCodUsua), Variant(S.gStPassUsua),
+                              Variant(S.gStTipoUsua), Variant(int32_t{plat::StrToIntDef(S.gStCodEmpr, 0)}),
+                              Variant(S.gStNomProg), Variant(S.gStDirIP), Variant(S.gStProtocol)}),
+            Variant(std::vector<Variant>{}), Variant("")};
+        resultado = DCOMCnction.AppServer().Call("ProgramLogin", args).AsInteger();
+        mensaje = args[2].ToText();
+        return args[1];
+    }();
+    if (resultado == 1)
+        throw plat::Exception("Error al iniciar sesión: " + mensaje);
+    marcaLanzamiento(resultado);
+    if (!verificarAcceso(out)) {
+        terminar();
+        return;
+    }
+    S.gStMotor = elemento(out, 0).ToText();
+    S.gStParEmpr = elemento(out, 11).ToText();
+    permisoPrograma();
+    if (out.HighBound() >= 15)
+        gBoTraza = elemento(out, 15).IsEmptyOrNull() ? false : elemento(out, 15).AsBoolean();
+    infoMotor(out);
+    gStSvrVersion = elemento(out, 9).ToText();
+    gStSvrDate = elemento(out, 10).ToText();
+
+    if (elemento(out, 6).IsEmptyOrNull() || !elemento(out, 6).AsBoolean()) {
+        Mensajes->Mostrar(this, TTipoMensaje::Error, TituloNotas,
+                          "El Usuario \"" + S.gStCodUsua + "\" no tiene permisos para la(s) empresa(s) del sistema.");
+        return;
+    }
+    QStringList codigos, nombres;
+    for (const std::string& c : separarComas(elemento(out, 7).ToText()))
+        codigos << q(c);
+    const std::vector<std::string> listaNombres = separarComas(elemento(out, 8).ToText());
+    for (int i = 0; i < codigos.size(); ++i)
+        nombres << (static_cast<std::size_t>(i) < listaNombres.size() ? q(listaNombres[static_cast<std::size_t>(i)])
+                                                                      : codigos[i]);
+    ui->cmbEmpresa->setCodigos(codigos);
+    ui->cmbEmpresa->SetItems(nombres);
+    seleccionarEmpresa();
+    formatoFecha(elemento(out, 13).ToText());
+    if (DBQbe1().Dataset())
+        DBQbe1().Inicializar(S.gBoAuditor);
+    cmbEmpresaChange();
+    ui->pnlPrograma->setText(q(S.gStNomProg));
+    ponerGlifoNotas();
+    S.gInSessionId = elemento(out, 12).IsEmptyOrNull() ? 0 : elemento(out, 12).AsInteger();
+    if (out.HighBound() >= 14 && !elemento(out, 14).IsEmptyOrNull())
+        gSmCantHilos = elemento(out, 14).AsSmallInt();
+    if (gSmCantHilos == 0)
+        gSmCantHilos = 1;
+}
+
+// The host's arguments are already in the session values.
+void TfrmFormaReporte::sesionAConexion()
+{
+    const char* usuario = std::getenv("USER");
+    S.gStUsuarioRed = usuario ? usuario : "";
+    S.gStCodEmpr.clear();
+    if (!S.gStCodUsua.empty())
+        ui->pnlUsuario->setText(q(S.gStUsuarioRed + ":" + S.gStCodUsua));
+    if (!S.gStParEmpr.empty()) {
+        FPosTipo = PosicionTipoUsuario(S.gStParEmpr);
+        S.gStCodEmpr = S.gStParEmpr.substr(0, FPosTipo);
+        S.gStCodEmprIni = S.gStCodEmpr;
+        S.gStTipoUsua = S.gStParEmpr.substr(FPosTipo, 1);
+    }
+    DCOMCnction.SetComputerName(S.gStParSrv);
+    DCOMCnction.SetServerName(S.gStServerName.empty() ? std::string(lib::VariablesSesion::kServerName)
+                                                      : S.gStServerName);
+    DCOMCnction.SetServerGUID(S.gStServerGUID.empty() ? std::string(lib::VariablesSesion::kServerGUID)
+                                                      : S.gStServerGUID);
+    DCOMCnction.SetServerGUIDNet("");
+    DCOMCnction.SetServerNameNet("");
+    DCOMCnction.PublicKeyToken.clear();
+    if (plat::UpperCase(S.gStProtocol) != "DCOM") {
+        DCOMCnction.SetComputerName("");
+        DCOMCnction.SetServerName(std::string(lib::VariablesSesion::kServerNameNet));
+        DCOMCnction.SetServerGUID(std::string(lib::VariablesSesion::kServerGUIDNet));
+        DCOMCnction.SetServerNameNet(std::string(lib::VariablesSesion::kServerNameNet));
+        DCOMCnction.SetServerGUIDNet(std::string(lib::VariablesSesion::kServerGUIDNet));
+        DCOMCnction.PublicKeyToken = std::string(lib::VariablesSesion::kPublicKeyToken);
+    }
+}
+
+std::size_t TfrmFormaReporte::PosicionTipoUsuario(const std::string& pStParEmpr)
+{
+    for (char letra : {'C', 'D', 'A'}) {
+        const std::size_t p = pStParEmpr.find(letra);
+        if (p != std::string::npos)
+            return p;
+    }
+    throw plat::Exception("Tipo de Usuario Invalido");
+}
+
+bool TfrmFormaReporte::PermisoPrograma(const std::string& pStParEmpr, std::size_t p)
+{
+    if (p >= pStParEmpr.size())
+        return false;
+    const char t = pStParEmpr[p];
+    if (t == 'D' || t == 'A')
+        return true;
+    return t == 'C' && p + 5 < pStParEmpr.size() && pStParEmpr[p + 5] == 'S';
+}
+
+void TfrmFormaReporte::marcaLanzamiento(int32_t resultadoLogin)
+{
+    std::string parametros;
+    plat::THostLibrary libreria(host::kVLuParams);
+    if (libreria.Load()) {
+        libreria.Release();
+        if (const auto getParams = libreria.Function<host::TGetParams>("GetParams")) {
+            const plat::UniqueBStr texto(getParams());
+            parametros = plat::BStrToUtf8(texto.get());
+            if (const auto setParams = libreria.Function<host::TSetParams>("SetParams")) {
+                const plat::UniqueBStr vacio(plat::BStrFromUtf8(""));
+                setParams(vacio.get());
+            }
+        }
+    }
+    std::string valor;
+    plat::TRegistry registro;
+    if (registro.KeyExists("CoSymUndoAsq") && registro.OpenKey("CoSymUndoAsq", false)) {
+        valor = registro.ReadString("CusVerK");
+        registro.WriteString("CusVerK", "");
+        registro.CloseKey();
+    }
+    if (parametros.empty() && valor.empty() && resultadoLogin == 2)
+        throw plat::Exception("No ha ejecutado el programa a través del Menú VARUNO HCM o el tiempo de sesión ha sido "
+                              "superado.");
+}
+
+bool TfrmFormaReporte::verificarAcceso(const Variant& out)
+{
+    if (S.gStCodUsua.empty()) {
+        Mensajes->Mostrar(this, TTipoMensaje::Error, TituloNotas, "Varuno\rNo Existe Usuario de Conexión a Varuno!!");
+        return false;
+    }
+    const Variant bloqueado = elemento(out, 4);
+    if (!bloqueado.IsEmptyOrNull() && bloqueado.AsBoolean()) {
+        std::string texto;
+        try {
+            texto = "Varuno\r" + elemento(out, 3).ToText();
+        } catch (...) {
+            texto = "Varuno\rVerifique Permisos de Usuarios y Empresas. Bloqueado Acceso!";
+        }
+        Mensajes->Mostrar(this, TTipoMensaje::Error, TituloNotas, texto);
+        return false;
+    }
+    FAccesoConcedido = true;
+    return true;
+}
+
+void TfrmFormaReporte::permisoPrograma()
+{
+    const bool concedido = !S.gStCodUsua.empty() && PermisoPrograma(S.gStParEmpr, FPosTipo);
+    if (concedido && FPosTipo < S.gStParEmpr.size() && S.gStParEmpr[FPosTipo] == 'A')
+        S.gBoAuditor = true;
+    if (!concedido) {
+        FAccesoConcedido = false;
+        Mensajes->Mostrar(this, TTipoMensaje::Informacion, TituloNotas,
+                          "El usuario No Tiene Permisos Para Acceder Al programa");
+        terminar();
+    }
+}
+
+void TfrmFormaReporte::terminar()
+{
+    TerminacionSolicitada = true;
+    if (SolicitarTerminacion)
+        SolicitarTerminacion();
+}
+
+std::string TfrmFormaReporte::TextoInfoBde(const std::string& motor, const std::string& base,
+                                           const std::string& servidor, const std::string& protocolo)
+{
+    std::string texto = "    Motor :" + motor;
+    if (motor != "ORA")
+        texto += "  Base : " + base + "  Servidor : " + servidor;
+    else
+        texto += "  Base : " + std::string("  Servidor : ") + base;
+    return texto + "     Protocolo: " + protocolo;
+}
+
+uint32_t TfrmFormaReporte::ColorMotor(const std::string& motor, bool traza)
+{
+    if (traza)
+        return 0xFFFF06;
+    if (motor == "ORA")
+        return 0xFF0000;
+    if (motor == "MSSQL")
+        return 0x0000FF;
+    if (motor == "PG")
+        return 0x008000;
+    return 0xF0F0F0;
+}
+
+void TfrmFormaReporte::infoMotor(const Variant& out)
+{
+    const std::string motor = elemento(out, 0).ToText();
+    FMenu->actions().last()->setText(
+        q(TextoInfoBde(motor, elemento(out, 1).ToText(), elemento(out, 2).ToText(), S.gStProtocol)));
+    colorear(*ui->pnlMotor, QColor::fromRgb(ColorMotor(motor, gBoTraza)));
+}
+
+void TfrmFormaReporte::seleccionarEmpresa()
+{
+    const int i = static_cast<int>(ui->cmbEmpresa->Codigos().indexOf(q(S.gStCodEmpr)));
+    ui->cmbEmpresa->SetItemIndex(i >= 0 ? i : 0);
+    S.gSmCodEmpr = static_cast<int16_t>(plat::StrToIntDef(ui->cmbEmpresa->CodigoActual().toStdString(), 0));
+}
+
+void TfrmFormaReporte::formatoFecha(const std::string& formato)
+{
+    plat::TDateTime cliente = 0;
+    if (!plat::TryStrToDateTime(S.gStFechaCliente, cliente))
+        cliente = 0;
+    if (!plat::Trim(formato).empty()) {
+        FFormato = plat::CurrentFormatSettings();
+        FFormato.shortDateFormat = formato;
+        plat::SetDefaultFormatSettings(FFormato);
+    }
+    DBQbe1().FormatoFecha = plat::CurrentFormatSettings().shortDateFormat;
+    if (cliente != 0)
+        S.gStFechaCliente = plat::DateTimeToStr(cliente);
+}
+
+// ---- Company change -----------------------------------------------------------
+
+void TfrmFormaReporte::cmbEmpresaChange()
+{
+    S.gStCodEmpr = ui->cmbEmpresa->CodigoActual().toStdString();
+    S.gSmCodEmpr = static_cast<int16_t>(plat::StrToIntDef(S.gStCodEmpr, 0));
+    std::vector<Variant> args{plat::VarArrayOf({Variant(int32_t{S.gSmCodEmpr})})};
+    DCOMCnction.AppServer().Call("AsignaEmpresa", args);
+    DBQbe1().FCodEmpr = S.gStCodEmpr;
+    if (DBQbe1().Dataset())
+        DBQbe1().Kquery(" AND 1=0 ");
+    CdsGnEmpre.Close();
+    CdsGnEmpre.Params().ParamByName("PSM_COD_EMPR").SetValue(Variant(S.gSmCodEmpr));
+    CdsGnEmpre.Open();
+    colorearPaneles();
+    try {
+        data::SClientDataSet temporal("CdsPTemporal");
+        temporal.RemoteServer = &DCOMCnction;
+        temporal.SetProviderName("DtsPTemporal");
+        InicLanguage(&temporal, S.gSmCodEmpr, S.gStNomProg);
+        Traducir(*this);
+    } catch (...) {
+    }
+}
+
+void TfrmFormaReporte::colorearPaneles()
+{
+    const QColor color = S.gStCodEmpr != S.gStCodEmprIni ? QApplication::palette().color(QPalette::ToolTipBase)
+                                                         : QApplication::palette().color(QPalette::Button);
+    for (QWidget* w : {static_cast<QWidget*>(ui->PnlHint), static_cast<QWidget*>(ui->pnlUsuario),
+                       static_cast<QWidget*>(ui->pnlPrograma), static_cast<QWidget*>(ui->pnlEmpresa)})
+        colorear(*w, color);
+}
+
+// ---- Error display ------------------------------------------------------------
+
+void TfrmFormaReporte::AppException(const std::exception* error)
+{
+    if (error && dynamic_cast<const std::bad_alloc*>(error))
+        throw std::bad_alloc();
+    QApplication::restoreOverrideCursor();
+    const std::string texto = error ? error->what() : std::string();
+    if (!gHVLuError) {
+        auto libreria = std::make_unique<plat::THostLibrary>(LibreriaErrores);
+        if (libreria->Load()) {
+            libreria->Release();
+            gHVLuError = std::move(libreria);
+        }
+    }
+    if (!gHVLuError) {
+        // The original raised its own failure here, which the platform
+        // then showed; the error itself is kept in the box.
+        Mensajes->Mostrar(this, TTipoMensaje::Error, TituloNotas,
+                          texto.empty() ? kFalloVLuError : kFalloVLuError + "\n\n" + texto);
+        return;
+    }
+    if (const auto mostrar = gHVLuError->Function<host::TPGnMostrarError>("PGnMostrarError")) {
+        const plat::UniqueBStr titulo(plat::BStrFromUtf8(TituloNotas));
+        const plat::UniqueBStr clase(plat::BStrFromUtf8(error ? typeid(*error).name() : ""));
+        const plat::UniqueBStr mensaje(plat::BStrFromUtf8(texto));
+        const VLuExcepcion excepcion{clase.get(), mensaje.get()};
+        mostrar(static_cast<uintptr_t>(winId()), titulo.get(), tipoError(error), 0, error ? &excepcion : nullptr);
+    }
+}
+
+// ---- Menus, hints, notes, about ---------------------------------------------------
+
+void TfrmFormaReporte::crearMenu()
+{
+    FMenu = new QMenuBar(this);
+    FMenu->setObjectName("MnPrincipal");
+    layout()->setMenuBar(FMenu);
+    QMenu* archivo = FMenu->addMenu("&Archivo");
+    archivo->addAction("Presentación Preliminar")->setObjectName("MnPreliminar");
+    archivo->addAction("Preparar Página ...");
+    archivo->addAction("Imprimir ...");
+    FMnExportar = FMenu->addMenu("E&xportar");
+    FMnExportar->addAction("Texto");
+    FMnExportar->addAction("Dbase");
+    FMnExportar->addAction("Paradox");
+    QAction* tareas = FMnExportar->addAction("Administrador de Tareas");
+    tareas->setShortcut(QKeySequence("Alt+Q"));
+    QAction* qbe = FMnExportar->addAction("QBE");
+    qbe->setShortcut(QKeySequence("Ctrl+Q"));
+    connect(qbe, &QAction::triggered, this, [this] { Proteger([this] { ActivarQBE(); }); });
+    FMenu->addAction(QString(64, QChar(' ')))->setEnabled(false);
+    FMenu->addAction(QString())->setObjectName("InfoBde");
+}
+
+void TfrmFormaReporte::ActivarQBE()
+{
+    ui->DBQbe1->Click();
+}
+
+void TfrmFormaReporte::enlazarHints()
+{
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!w->toolTip().isEmpty())
+            w->installEventFilter(this);
+}
+
+void TfrmFormaReporte::MostrarAyuda(const std::string& hint)
+{
+    ui->PnlHint->setText(q(hint));
+}
+
+bool TfrmFormaReporte::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (w && event->type() == QEvent::Enter && !w->toolTip().isEmpty())
+        ui->PnlHint->setText(w->toolTip());
+    else if (w && event->type() == QEvent::Leave)
+        ui->PnlHint->setText(q(FHintInactivo));
+    else if (watched == ui->ImgVaruno && event->type() == QEvent::MouseButtonRelease)
+        Proteger([this] { ImgVarunoClick(); });
+    return TFrmCliAncestro::eventFilter(watched, event);
+}
+
+void TfrmFormaReporte::ponerGlifoNotas()
+{
+    FGlifoNotas = Notas && Notas->TieneNotas() ? "NOTASB" : "NOTAS";
+    const auto icono = FGlifoNotas == "NOTASB" ? QStyle::SP_FileDialogInfoView : QStyle::SP_FileDialogDetailedView;
+    ui->NotasVaruno->setIcon(style()->standardIcon(icono));
+    ui->NotasVaruno->setToolTip(q("Notas " + TituloNotas));
+    ui->NotasVaruno->update();
+}
+
+void TfrmFormaReporte::NotasVarunoClick()
+{
+    if (Notas)
+        Notas->Mostrar();
+    ponerGlifoNotas();
+}
+
+void TfrmFormaReporte::ImgVarunoClick()
+{
+    TFrmGnAcerc acerca(this);
+    acerca.PGn_Acercade(TituloNotas, S.gStNomProg, S.gStFechaCliente, S.gStVersionCliente, gStSvrDate,
+                        gStSvrVersion);
+    MostrarModal(acerca);
+    QApplication::restoreOverrideCursor();
+}
+
+// ---- Close, resize, keyboard -------------------------------------------------------
+
+void TfrmFormaReporte::FormClose()
+{
+    try {
+        if (DCOMCnction.Connected()) {
+            std::vector<Variant> args{Variant(S.gStNomProg)};
+            DCOMCnction.AppServer().Call("ActualizarSalidas", args);
+        }
+    } catch (...) {
+    }
+}
+
+void TfrmFormaReporte::closeEvent(QCloseEvent* event)
+{
+    FormClose();
+    TFrmCliAncestro::closeEvent(event);
+}
+
+void TfrmFormaReporte::resizeEvent(QResizeEvent* event)
+{
+    TFrmCliAncestro::resizeEvent(event);
+    FormResize();
+}
+
+// The layout centres the button panel already; nothing more to do here.
+void TfrmFormaReporte::FormResize() {}
+
+void TfrmFormaReporte::keyPressEvent(QKeyEvent* event)
+{
+    const bool enGrilla = qobject_cast<QTableView*>(QApplication::focusWidget()) != nullptr;
+    if (!enGrilla && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+        focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+        event->accept();
+        return;
+    }
+    TFrmCliAncestro::keyPressEvent(event);
+}

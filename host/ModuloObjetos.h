@@ -1,0 +1,47 @@
+#pragma once
+// The objects of one load of the module, held from VLuLoadDll to
+// VLuUnLoadDll: the two data modules, the main form and the progress
+// window. The constructor creates them and the destructor frees them in
+// the order the unload needs (progress window; main form closed, so its
+// close handling runs, then freed; general library; calculation module).
+//
+// The general library is created before the calculation module because the
+// latter keeps a reference to it from its construction on. A constructor
+// that raises lets its exception through, with everything made before it
+// freed again.
+
+#include <memory>
+
+class QWidget;
+class TDtmGnLibre;
+class TDtmNmQolba;
+
+namespace host {
+
+// The one place where the report's main form is plugged in. Until it
+// exists this makes a bare widget named "FrmNmQolba" showing the report's
+// title. The form reads the session from lib::VariablesSesion::Modulo().
+std::unique_ptr<QWidget> CrearFormaPrincipal(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre);
+// The progress window TFrmProgress, hidden, named "FrmProgress".
+std::unique_ptr<QWidget> CrearFormaProgreso(QWidget& frmNmQolba);
+
+class ModuloObjetos {
+public:
+    ModuloObjetos();
+    ~ModuloObjetos();
+    ModuloObjetos(const ModuloObjetos&) = delete;
+    ModuloObjetos& operator=(const ModuloObjetos&) = delete;
+
+    TDtmNmQolba& DtmNmQolba() { return *dtmNmQolba_; }
+    TDtmGnLibre& DtmGnLibre() { return *dtmGnLibre_; }
+    QWidget& FrmNmQolba() { return *frmNmQolba_; }
+    QWidget& FrmProgress() { return *frmProgress_; }
+
+private:
+    std::unique_ptr<TDtmGnLibre> dtmGnLibre_;
+    std::unique_ptr<TDtmNmQolba> dtmNmQolba_;
+    std::unique_ptr<QWidget> frmNmQolba_;
+    std::unique_ptr<QWidget> frmProgress_;
+};
+
+}  // namespace host

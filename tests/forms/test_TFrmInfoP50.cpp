@@ -1,0 +1,270 @@
+#include "forms/TFrmInfoP50.h"
+
+#include "calc/TDtmNmQolba.h"
+#include "forms/GenerarDatosConInfo.h"
+#include "lib/TDtmGnLibre.h"
+#include "platform/DateTime.h"
+#include "platform/Exception.h"
+#include "tests/calc/NmQolbaServerFixture.h"
+#include "tests/reportqt/QtTestApp.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr int32_t kVerde = 255 * 256;
+constexpr int32_t kRojo = 255;
+constexpr int32_t kAzul = 0xFF0000;
+
+class TFrmInfoP50Test : public ::testing::Test {
+protected:
+    QApplication& app = QtTestApp();  // before any widget
+    void SetUp() override
+    {
+        frm.Reloj = [this] { return ahora; };
+    }
+
+    std::string texto(const char* nombre) const { return frm.findChild<QLabel*>(nombre)->text().toStdString(); }
+    QPushButton& boton(const char* nombre) const { return *frm.findChild<QPushButton*>(nombre); }
+    void avanzar(int minutos, int segundos, int ms) { ahora += plat::EncodeTime(0, minutos, segundos, ms); }
+
+    plat::TDateTime ahora = plat::EncodeDateTime(2024, 3, 1, 8, 0, 0, 0);
+    TFrmInfoP50 frm;
+};
+
+TEST_F(TFrmInfoP50Test, InitialisedRunShowsZeroOfTotalAndZeroTimes)
+{
+    frm.Inicializar(10, true);
+    EXPECT_TRUE(frm.isVisible());
+    EXPECT_FALSE(frm.isModal());
+    EXPECT_EQ(frm.windowTitle().toStdString(), "Información del Proceso");
+    EXPECT_EQ(texto("LItemActual"), "0 de 10");
+    EXPECT_EQ(texto("LUltimoTiempo"), "00m:00s:00ms");
+    EXPECT_EQ(texto("LTiempoTranscurrido"), "0h:00m:00s");
+    EXPECT_EQ(texto("LNumeroDeErroresProducidos"), "0");
+    EXPECT_FALSE(boton("BSalir").isEnabled());
+    EXPECT_TRUE(boton("BDetenerProceso").isEnabled());
+    EXPECT_TRUE(frm.ContinuarProceso());
+    EXPECT_EQ(frm.Barra().Maximo(), 10);
+    EXPECT_EQ(frm.Barra().Color(), kVerde);
+}
+
+TEST_F(TFrmInfoP50Test, TenFinishedItemsFillTheGaugeFromGreenThroughYellowToRed)
+{
+    frm.Inicializar(10, true);
+    for (int i = 1; i <= 10; ++i) {
+        frm.NombreItemActual("item");
+        frm.ItemActualTerminado();
+        if (i == 5) {
+            EXPECT_EQ(frm.Barra().Color(), kRojo + kVerde) << "yellow at the half";
+        }
+    }
+    EXPECT_EQ(frm.Barra().Posicion(), 10);
+    EXPECT_EQ(frm.Barra().Color(), kRojo);
+    EXPECT_EQ(texto("LItemActual"), "10 de 10");
+    frm.Finalizar();
+    EXPECT_EQ(frm.Barra().Color(), kAzul);
+    EXPECT_EQ(texto("LMensajeDelProceso"), "PROCESO TERMINADO");
+    EXPECT_TRUE(boton("BSalir").isEnabled());
+    EXPECT_FALSE(boton("BDetenerProceso").isEnabled());
+}
+
+TEST_F(TFrmInfoP50Test, ItemTimeCountsFromTheItemAndElapsedTimeFromTheFirstItemAfterReset)
+{
+    avanzar(30, 0, 0);  // the window's creation is not the run's start
+    frm.Inicializar(3, true);
+    frm.EmpleadoActual(80012345.0L, "PEREZ JUAN");
+    EXPECT_EQ(texto("LNombreItemActual"), "80012345   PEREZ JUAN");
+    EXPECT_EQ(texto("LItemActual"), "1 de 3");
+    avanzar(1, 5, 20);
+    frm.EmpleadoActualTerminado();
+    EXPECT_EQ(texto("LUltimoTiempo"), "1m:5s:20ms");
+    EXPECT_EQ(texto("LTiempoTranscurrido"), "0h:01m:05s");
+
+    frm.EmpleadoActual(7, "GOMEZ ANA", 3);
+    EXPECT_EQ(texto("LItemActual"), "3 de 3");
+    avanzar(0, 2, 0);
+    frm.EmpleadoActualTerminado(3);
+    EXPECT_EQ(texto("LUltimoTiempo"), "0m:2s:0ms");
+    EXPECT_EQ(texto("LTiempoTranscurrido"), "0h:01m:07s");
+    EXPECT_EQ(frm.Barra().Posicion(), 3);
+}
+
+TEST_F(TFrmInfoP50Test, StopRequestHidesFurtherProcessMessages)
+{
+    frm.Inicializar(5, true);
+    frm.MensajeDelProceso("Calculando Ingresos/Egresos...");
+    EXPECT_EQ(texto("LMensajeDelProceso"), "Calculando Ingresos/Egresos...");
+    boton("BDetenerProceso").click();
+    EXPECT_FALSE(frm.ContinuarProceso());
+    EXPECT_EQ(texto("LMensajeDelProceso"), "DETENIENDO EL PROCESO...");
+    frm.MensajeDelProceso("Generación de datos finalizada.");
+    EXPECT_EQ(texto("LMensajeDelProceso"), "DETENIENDO EL PROCESO...");
+
+    frm.Inicializar(5, true);
+    EXPECT_TRUE(frm.ContinuarProceso()) << "a reset run can be stopped again";
+}
+
+TEST_F(TFrmInfoP50Test, ErrorsNameTheItemAndOnlyNonEmptyTextsCount)
+{
+    frm.Inicializar(5, true);
+    frm.NombreItemActual("1015");
+    frm.UltimoError("Contrato sin prototipo");
+    EXPECT_EQ(texto("LUltimoError"), "1015: Contrato sin prototipo");
+    frm.UltimoError("");
+    EXPECT_EQ(texto("LUltimoError"), "");
+    EXPECT_EQ(frm.NumeroDeErroresProducidos(), 1);
+    EXPECT_EQ(texto("LNumeroDeErroresProducidos"), "1");
+
+    frm.Inicializar(5, false);
+    EXPECT_EQ(frm.NumeroDeErroresProducidos(), 1) << "kept without reset";
+    frm.Inicializar(5, true);
+    EXPECT_EQ(frm.NumeroDeErroresProducidos(), 0);
+}
+
+TEST_F(TFrmInfoP50Test, ZeroItemsKeepTheGaugeGreenInsteadOfDividingByZero)
+{
+    frm.Inicializar(0, true);
+    EXPECT_EQ(texto("LItemActual"), "0 de 0");
+    frm.NombreItemActual("sin población");
+    frm.ItemActualTerminado();
+    EXPECT_EQ(frm.Barra().Color(), kVerde);
+}
+
+TEST_F(TFrmInfoP50Test, CalculationProgressShowsTheConceptAtTheContractsCounter)
+{
+    frm.Inicializar(24, true);
+    IProgresoCalculo& progreso = frm;
+    progreso.Informar("1015 - 120", 7);
+    EXPECT_EQ(texto("LNombreItemActual"), "1015 - 120");
+    EXPECT_EQ(texto("LItemActual"), "7 de 24");
+}
+
+TEST_F(TFrmInfoP50Test, HidingAndShowingDetailsMovesBothPanelsAndRestoresTheHeight)
+{
+    frm.Inicializar(5, true);
+    const int alto = frm.height();
+    const int grupo = frm.findChild<QGroupBox*>("GroupBox1")->height();
+    const int superior = frm.findChild<QWidget*>("PSuperior")->maximumHeight();
+    const int superior1 = frm.findChild<QWidget*>("PSuperior1")->maximumHeight();
+    EXPECT_EQ(alto, 181);
+    EXPECT_TRUE(frm.VerDetalles());
+
+    frm.SBVerDetallesClick();
+    EXPECT_FALSE(frm.VerDetalles());
+    EXPECT_TRUE(frm.findChild<QWidget*>("PSuperior")->isHidden());
+    EXPECT_TRUE(frm.findChild<QWidget*>("PSuperior1")->isHidden());
+    EXPECT_EQ(frm.height(), alto - superior - superior1);
+    EXPECT_EQ(frm.findChild<QGroupBox*>("GroupBox1")->maximumHeight(), grupo - superior1);
+
+    frm.SBVerDetallesClick();
+    EXPECT_FALSE(frm.findChild<QWidget*>("PSuperior")->isHidden());
+    EXPECT_EQ(frm.height(), alto);
+    EXPECT_EQ(frm.findChild<QGroupBox*>("GroupBox1")->maximumHeight(), grupo);
+}
+
+TEST_F(TFrmInfoP50Test, ExitButtonClosesTheWindow)
+{
+    frm.Inicializar(1, true);
+    frm.Finalizar();
+    boton("BSalir").click();
+    EXPECT_FALSE(frm.isVisible());
+}
+
+}  // namespace
+
+// ---- The data module's generation followed in the window ------------------------------
+
+namespace {
+
+class GeneracionConInfo : public qolbatest::NmQolbaServerTest {
+protected:
+    void SetUp() override
+    {
+        NmQolbaServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        dm.SetConnection(*conexion);
+        dm.gSmCodEmpr = 1;
+        dm.gDtFecInic = plat::EncodeDate(2026, 5, 1);
+        dm.gDtFecFina = plat::EncodeDate(2026, 6, 30);
+        dm.QryNmContr.SetCommandText(dm.QryNmContr.CommandText() +
+                                     "  AND B.COD_EMPR = 1\nORDER BY A.COD_EMPL, B.NRO_CONT\n");
+        dm.QryNmContr.Open();
+    }
+
+    std::string texto(const char* nombre) const { return frm.findChild<QLabel*>(nombre)->text().toStdString(); }
+
+    QApplication& app = QtTestApp();  // before any widget
+    TDtmGnLibre lib;
+    TDtmNmQolba dm{lib};
+    TFrmInfoP50 frm;
+};
+
+TEST_P(GeneracionConInfo, EveryContractIsCountedAndTheHooksAreRestored)
+{
+    const int contratos = dm.QryNmContr.RecordCount();
+    ASSERT_GT(contratos, 10);
+    GenerarDatosConInfo(dm, frm);
+    EXPECT_EQ(dm.cdsQolbe.RecordCount(), contratos);
+    EXPECT_EQ(frm.Barra().Posicion(), contratos);
+    EXPECT_EQ(texto("LItemActual"), std::to_string(contratos) + " de " + std::to_string(contratos));
+    EXPECT_EQ(texto("LMensajeDelProceso"), "PROCESO TERMINADO");
+    EXPECT_EQ(frm.NumeroDeErroresProducidos(), 0);
+    EXPECT_EQ(dm.Progreso, nullptr);
+    EXPECT_FALSE(dm.OnDetener);
+}
+
+// The user presses the stop button while the third contract is computed.
+class VentanaQueDetiene : public TFrmInfoP50 {
+public:
+    void Informar(const std::string& texto, int recNo) override
+    {
+        TFrmInfoP50::Informar(texto, recNo);
+        if (recNo == 3)
+            BDetenerProcesoClick();
+    }
+};
+
+TEST_P(GeneracionConInfo, StopButtonEndsTheLoopBeforeTheNextContract)
+{
+    VentanaQueDetiene ventana;
+    GenerarDatosConInfo(dm, ventana);
+    EXPECT_EQ(dm.cdsQolbe.RecordCount(), 3) << "the contracts made so far stay";
+    EXPECT_EQ(ventana.Barra().Posicion(), 3);
+    EXPECT_EQ(ventana.findChild<QLabel*>("LMensajeDelProceso")->text().toStdString(), "PROCESO TERMINADO");
+}
+
+// The calculation fails on the second contract.
+class VentanaQueFalla : public TFrmInfoP50 {
+public:
+    void Informar(const std::string& texto, int recNo) override
+    {
+        TFrmInfoP50::Informar(texto, recNo);
+        if (recNo == 2)
+            throw plat::Exception("Falla de prueba");
+    }
+};
+
+TEST_P(GeneracionConInfo, FailureBecomesTheLastErrorAndGoesOn)
+{
+    VentanaQueFalla ventana;
+    EXPECT_THROW(GenerarDatosConInfo(dm, ventana), plat::Exception);
+    EXPECT_EQ(ventana.NumeroDeErroresProducidos(), 1);
+    const std::string error = ventana.findChild<QLabel*>("LUltimoError")->text().toStdString();
+    EXPECT_NE(error.find(": Falla de prueba"), std::string::npos) << error;
+    EXPECT_EQ(ventana.Barra().Posicion(), 2) << "the failed contract is finished too";
+    EXPECT_FALSE(ventana.findChild<QPushButton*>("BDetenerProceso")->isEnabled());
+    EXPECT_EQ(dm.Progreso, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, GeneracionConInfo, testing::Values(qolbatest::Motor::Sqlite),
+                         qolbatest::NombreMotor);
+
+}  // namespace
