@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <fstream>
+
+#include <unistd.h>
 #include <sstream>
 #include <string>
 
@@ -69,7 +71,8 @@ protected:
     std::string texto(const char* nombre) const { return frm.findChild<QLabel*>(nombre)->text().toStdString(); }
 
     QApplication& app = QtTestApp();  // before any widget
-    std::string meminfo = ::testing::TempDir() + "h26_meminfo";
+    // One file per test process: ctest runs the tests of this fixture at once.
+    std::string meminfo = ::testing::TempDir() + "meminfo-" + std::to_string(::getpid());
     TFrmGnAcerc frm;
 };
 

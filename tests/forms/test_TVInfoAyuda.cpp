@@ -20,6 +20,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -279,7 +281,7 @@ TEST(TAbridorAyudaSistema, HostLibrariesGetTheirWideTexts)
     plat::THostLibrary parametros("VLuParams.dll");
     if (!parametros.Load())
         GTEST_SKIP() << "host libraries not built: " << parametros.LastError();
-    const std::string archivo = ::testing::TempDir() + "h26_params";
+    const std::string archivo = ::testing::TempDir() + "params-" + std::to_string(::getpid());
     ASSERT_EQ(setenv("VARUNO_PARAMS_FILE", archivo.c_str(), 1), 0);
     TAbridorAyudaSistema sistema;
     EXPECT_TRUE(sistema.GuardarParametros("Varuno by Lunavex V14.0"));
