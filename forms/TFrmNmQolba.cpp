@@ -5,6 +5,7 @@
 #include "forms/TEstProcBarraQt.h"
 #include "forms/TEstProcEtiquetaQt.h"
 #include "forms/TFrmEspera.h"
+#include "forms/TVInfoAyuda.h"
 
 #include "calc/IReporteFRX.h"
 #include "calc/TDtmNmQolba.h"
@@ -16,11 +17,7 @@
 #include "platform/StrUtils.h"
 #include "qbe/TVSDBQbe.h"
 #include "qbe/qt/TVSDBQbeButton.h"
-
-#if 0 // H28TEMP __has_include("report/qt/ReporteFRXQt.h")
 #include "report/qt/ReporteFRXQt.h"
-#define VARUNO_REPORTE_FRX_QT 1
-#endif
 
 #include <QAction>
 #include <QApplication>
@@ -101,11 +98,11 @@ TFrmNmQolba::TFrmNmQolba(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre, QWidg
     menu->addAction("Abrir archivo...", this, [this] { Proteger([this] { Abrirarchivo1Click(); }); })
         ->setObjectName("Abrirarchivo1");
     ui->btnInfoDepur->setMenu(menu);
+    VInfoAyuda1 = new TVInfoAyuda(this);
+    VInfoAyuda1->setObjectName("VInfoAyuda1");
     DtmNmQolba.SetConnection(DCOMCnction);
-#ifdef VARUNO_REPORTE_FRX_QT
     FReporte = std::make_unique<rpt::ReporteFRXQt>(this);
     DtmNmQolba.Reporte = FReporte.get();
-#endif
     enlazar();
 }
 
@@ -219,11 +216,11 @@ void TFrmNmQolba::cmbEmpresaChange()
                               Variant(S.gStCodUsua + " " + S.gStPassUsua + " " + S.gStCodEmpr + S.gStTipoUsua),
                               Variant(S.gStTipoUsua), Variant(S.gStCodUsua), Variant(std::vector<Variant>{})};
     DCOMCnction.AppServer().Call("BuscarPathProgramaArreglo", args);
-    // The help links of the two labels come with the field-help component.
     std::vector<Variant> rutas;
     for (const std::string& r : plat::SplitString(ValOfVarArray(args[4], 0, Variant("")).ToText(), ','))
         rutas.emplace_back(r);
     FRutasAyuda = Variant(std::move(rutas));
+    VInfoAyuda1->AsignarEventosMouseDown({ui->lblNmEparcValDdly, ui->lblNmEparcValLibr}, FRutasAyuda);
     reconstruirTipoReporte();
     const auto marcar = [this](QCheckBox* caja, const char* campo) {
         const plat::TClientDataSet& eparc = DtmNmQolba.QryNmEparc;

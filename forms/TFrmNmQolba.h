@@ -30,6 +30,7 @@ class TDtmNmQolba;
 class TEstProcBarraQt;
 class TEstProcEtiquetaQt;
 class TFrmEspera;
+class TVInfoAyuda;
 
 namespace Ui {
 class TFrmNmQolba;
@@ -109,6 +110,7 @@ private:
     std::unique_ptr<TEstProcEtiquetaQt> FLblItemActual;
     std::unique_ptr<TFrmEspera> FEspera;
     std::unique_ptr<IReporteFRX> FReporte;
+    TVInfoAyuda* VInfoAyuda1 = nullptr;  // owned as a child of the form
     const data::ServerRegistry& FRegistry;
     plat::Variant FRutasAyuda;
     plat::TDateTime FInicioCorrida = 0;

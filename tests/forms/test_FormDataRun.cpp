@@ -1,0 +1,143 @@
+// The data run as the form drives it: rows of the demo company reach
+// cdsQolbe and the template, the final message box, reuse of the rows on a
+// second preview, a worker failure that keeps the rows that arrived, and a
+// second run refused while one runs.
+
+#include "tests/forms/FormaNmQolbaFixture.h"
+
+#include "calc/IAbridorArchivo.h"
+#include "server/InProcessRpcChannel.h"
+
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+namespace {
+
+using formatest::FormaNmQolbaTest;
+
+const plat::TDateTime kInicio = plat::EncodeDate(2026, 5, 1);
+const plat::TDateTime kFin = plat::EncodeDate(2026, 6, 30);
+
+class FormDataRun : public FormaNmQolbaTest {
+protected:
+    void Preparar()
+    {
+        Seleccionar();
+        Periodo(kInicio, kFin);
+        ASSERT_GT(dm->QryNmContr.RecordCount(), 0);
+    }
+
+    int Cajas(TTipoMensaje tipo, const std::string& inicio) const
+    {
+        int n = 0;
+        for (const auto& c : mensajes.cajas)
+            n += c.tipo == tipo && c.texto.rfind(inicio, 0) == 0 ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_P(FormDataRun, PreviewGeneratesTheRowsOnceAndHandsThemToTheTemplate)
+{
+    Preparar();
+    Preliminar();
+    ASSERT_EQ(Cajas(TTipoMensaje::Informacion, "Terminado exitosamente!"), 1) << mensajes.Ultimo();
+    const std::string mensaje = mensajes.cajas.back().texto;
+    EXPECT_NE(mensaje.find("\nTiempo total de proceso: "), std::string::npos) << mensaje;
+    EXPECT_EQ(mensajes.cajas.back().titulo, "Nota - Reporte Nivel de Endeudamiento");
+    EXPECT_EQ(dm->cdsQolbe.RecordCount(), dm->QryNmContr.RecordCount());
+    EXPECT_GT(dm->cdsDetProto.RecordCount(), 0);
+    ASSERT_EQ(reporte.plantillas, std::vector<std::string>{"frxRNmQolba"});
+    EXPECT_EQ(reporte.acciones.back(), u'P');
+    EXPECT_EQ(reporte.filas, dm->QryNmContr.RecordCount());
+    EXPECT_FALSE(frm->FGenRepData);
+    EXPECT_EQ(findChild<QTabWidget>("pgCtrl")->currentIndex(), 0);
+    EXPECT_TRUE(findChild<QWidget>("PnlOkCancel")->isEnabled());
+
+    // A format change keeps the rows: the summary reuses them without a run.
+    findChild<QRadioButton>("rdgFmtRepoResumen")->setChecked(true);
+    findChild<QPushButton>("BitBtnImprimir")->click();
+    EXPECT_EQ(Cajas(TTipoMensaje::Informacion, "Terminado exitosamente!"), 1) << "no second run";
+    EXPECT_EQ(reporte.plantillas.back(), "frxRNmQolbe");
+    EXPECT_EQ(reporte.acciones.back(), u'B');
+}
+
+TEST_P(FormDataRun, ASecondRunIsRefusedWhileOneRuns)
+{
+    Preparar();
+    int intentos = 0;
+    bool panelDeshabilitado = false;
+    frm->AlEsperar = [&] {
+        if (intentos++ > 0)
+            return;
+        panelDeshabilitado = !findChild<QWidget>("PnlOkCancel")->isEnabled();
+        EXPECT_TRUE(frm->EnProceso());
+        frm->BitBtnProceso(findChild<QPushButton>("BitBtnPrelimin"));
+    };
+    Preliminar();
+    EXPECT_GT(intentos, 0) << "the form waited processing events";
+    EXPECT_TRUE(panelDeshabilitado);
+    EXPECT_EQ(Cajas(TTipoMensaje::Informacion, "Terminado exitosamente!"), 1) << mensajes.Ultimo();
+    EXPECT_EQ(reporte.plantillas.size(), 1u);
+    EXPECT_FALSE(frm->EnProceso());
+}
+
+struct AbridorPrueba : IAbridorArchivo {
+    std::vector<std::string> abiertos;
+    void Abrir(const std::string& archivo) override { abiertos.push_back(archivo); }
+};
+
+TEST_P(FormDataRun, ListingWritesTheWorkbook)
+{
+    Preparar();
+    AbridorPrueba abridor;
+    dm->AbridorArchivo = &abridor;
+    findChild<QRadioButton>("rdgFmtRepoExcel")->setChecked(true);
+    const std::string archivo = folder + "/listado.xlsx";
+    findChild<QLineEdit>("EdtTitulo")->setText(QString::fromStdString(archivo));
+    Preliminar();
+    EXPECT_EQ(Cajas(TTipoMensaje::Informacion, "Terminado exitosamente!"), 1) << mensajes.Ultimo();
+    EXPECT_TRUE(std::filesystem::exists(archivo)) << mensajes.Ultimo();
+    EXPECT_TRUE(reporte.plantillas.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, FormDataRun, testing::Values(qolbatest::Motor::Sqlite), qolbatest::NombreMotor);
+
+// Enough contracts for two worker threads (100 contracts each at most).
+class FormDataRunDosHilos : public FormDataRun {
+protected:
+    FormDataRunDosHilos() { seedContracts = 150; }
+};
+
+TEST_P(FormDataRunDosHilos, AFailingWorkerKeepsTheRowsThatArrived)
+{
+    Preparar();
+    const int poblacion = dm->QryNmContr.RecordCount();
+    ASSERT_GT(poblacion, 100);
+    // The form is connected already: the first worker connects, the second cannot.
+    std::atomic<int> conexiones{0};
+    registry.Register(data::ServerRegistry::kClassicClassId, data::ServerRegistry::kClassicProgId,
+                      [this, &conexiones](const data::ConnectionTarget&) -> std::unique_ptr<data::RpcChannel> {
+                          if (++conexiones == 2)
+                              throw plat::Exception("Servidor no disponible para esta prueba");
+                          return std::make_unique<server::InProcessRpcChannel>(app->Dispatcher());
+                      });
+    Preliminar();
+    ASSERT_EQ(Cajas(TTipoMensaje::Error, "Terminado con errores o advertencias!\n"), 1) << mensajes.Ultimo();
+    EXPECT_NE(mensajes.Ultimo().find("Servidor no disponible para esta prueba"), std::string::npos)
+        << mensajes.Ultimo();
+    EXPECT_GT(dm->cdsQolbe.RecordCount(), 0);
+    EXPECT_LT(dm->cdsQolbe.RecordCount(), poblacion);
+    ASSERT_EQ(reporte.plantillas.size(), 1u) << "the report still comes out";
+    EXPECT_EQ(reporte.filas, dm->cdsQolbe.RecordCount());
+    EXPECT_TRUE(frm->FGenRepData) << "the next output generates again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, FormDataRunDosHilos, testing::Values(qolbatest::Motor::Sqlite),
+                         qolbatest::NombreMotor);
+
+}  // namespace
