@@ -5,6 +5,11 @@
 // and the summary frxRNmQolbe (the contracts one after another), walked
 // through the population QryNmContr, whose scrolling moves cdsQolbe and
 // filters cdsDetProto. Raises plat::Exception for an unknown template name.
+//
+// The page header reads the company from "QryGnEmpre": the module's own
+// (no logo field, so no logo) or the report form's company dataset, which
+// carries BMP_REPO. The population ends where the walk leaves it (past its
+// last row); the detail rows stay filtered to the last contract.
 
 #include "report/PreparedReport.h"
 
@@ -12,8 +17,13 @@
 
 class TDtmNmQolba;
 
+namespace plat {
+class TClientDataSet;
+}
+
 namespace rpt {
 
 PreparedReport PrepararReporte(TDtmNmQolba& modulo, const std::string& plantilla);
+PreparedReport PrepararReporte(TDtmNmQolba& modulo, const std::string& plantilla, plat::TClientDataSet& empresa);
 
 }  // namespace rpt

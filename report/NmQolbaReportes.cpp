@@ -1,0 +1,149 @@
+#include "report/NmQolbaReportes.h"
+
+#include "report/PlantillaIncorporada.h"
+#include "report/ReportEngine.h"
+
+#include "calc/TDtmNmQolba.h"
+#include "platform/Exception.h"
+#include "platform/FormatSettings.h"
+#include "platform/TClientDataSet.h"
+
+#include <optional>
+#include <string_view>
+#include <vector>
+#include <utility>
+
+namespace rpt {
+
+namespace {
+
+constexpr std::string_view kDetallado = "frxRNmQolba";
+constexpr std::string_view kResumen = "frxRNmQolbe";
+
+constexpr const char* kSinDetalle =
+    "!No Hay Ingresos o Conceptos de Ingreso Que Afectan Nivel de Endeudamiento\r\n"
+    "Dentro del Prototipo para el Período Seleccionado!";
+
+struct Nombre {
+    std::string_view codigo;
+    const char* texto;
+};
+
+constexpr Nombre kTiposContrato[] = {
+    {"A", "Aprendiz"},        {"F", "Término Fijo"},      {"L", "Obra o Labor Contratada"},
+    {"U", "Universitario"},   {"S", "Prestación de Servicios"}, {"H", "Honorarios"},
+    {"E", "Enrolamiento"},    {"J", "Fijo/Honorarios"},
+};
+
+constexpr Nombre kTiposEndeudamiento[] = {{"P", "PORCENTAJE"}, {"V", "VALOR"}, {"A", "AMBOS"}};
+
+template <std::size_t N>
+std::string Buscar(const Nombre (&tabla)[N], std::string_view codigo)
+{
+    for (const Nombre& n : tabla)
+        if (n.codigo == codigo)
+            return n.texto;
+    return {};
+}
+
+// The fixed-term type names the contract; "N" (or none) leaves it to the
+// general type, of which only the indefinite one has a name.
+std::string NombreTipoContrato(const plat::TField& tipCnfj, const plat::TField& tipCont)
+{
+    if (!tipCnfj.IsNull() && !tipCnfj.AsString().empty() && tipCnfj.AsString() != "N")
+        return Buscar(kTiposContrato, tipCnfj.AsString());
+    if (!tipCont.IsNull() && tipCont.AsString() == "I")
+        return "Indefinido";
+    return {};
+}
+
+// QryGprot holds whichever parameter row the last generation left it on.
+std::string TipoEndeudamiento(plat::TClientDataSet& gprot)
+{
+    if (!gprot.Active() || gprot.IsEmpty())
+        return {};
+    return Buscar(kTiposEndeudamiento, gprot.FieldByName("TIP_ENDE").AsString());
+}
+
+// The master band's before-print: the contract's type names and the error
+// line, shown only for a contract without detail rows.
+void AntesDeImprimirContrato(ReportScript& s)
+{
+    s.SetVariable("gStNomTipContr", std::string());
+    s.SetVariable("gExTipEnde", std::string());
+    s.SetVariable("gStError", std::string());
+
+    plat::TClientDataSet& contrato = s.DataSet("QryNmContr");
+    s.SetVariable("gStNomTipContr",
+                  NombreTipoContrato(contrato.FieldByName("TIP_CNFJ"), contrato.FieldByName("TIP_CONT")));
+    s.SetVariable("gExTipEnde", TipoEndeudamiento(s.DataSet("QryGprot")));
+
+    const bool sinDetalle = s.DataSet("cdsDetProto").IsEmpty();
+    s.SetVariable("gStError", sinDetalle ? std::string(kSinDetalle)
+                                         : s.DataSet("cdsQolbe").FieldByName("OBS_ERVA").AsString());
+    s.SetVisible("BandaError", sinDetalle);
+}
+
+ReportBindings Enlaces(TDtmNmQolba& modulo, bool resumen, plat::TClientDataSet& empresa)
+{
+    ReportBindings b;
+    b.dataSets["QryGnEmpre"] = &empresa;
+    for (plat::TClientDataSet* ds : {static_cast<plat::TClientDataSet*>(&modulo.cdsDetProto),
+                                     static_cast<plat::TClientDataSet*>(&modulo.cdsQolbe),
+                                     static_cast<plat::TClientDataSet*>(&modulo.QryGprot),
+                                     static_cast<plat::TClientDataSet*>(&modulo.QryNmContr),
+                                     static_cast<plat::TClientDataSet*>(&modulo.QryNmEparc)})
+        b.dataSets[ds->Name] = ds;
+    if (resumen)
+        b.getValue = [&modulo](const std::string& n, plat::Variant& v) { modulo.frxRptResumidoGetValue(n, v); };
+    else
+        b.getValue = [&modulo](const std::string& n, plat::Variant& v) { modulo.frxRptDetalladoGetValue(n, v); };
+    b.handlers["MasterData1OnBeforePrint"] = AntesDeImprimirContrato;
+    b.formatSettings = plat::CurrentFormatSettings();
+    return b;
+}
+
+// The module's own company row has no logo field: its pictures go.
+void QuitarImagenesSinCampo(std::vector<ReportObject>& objetos, const plat::TClientDataSet& empresa)
+{
+    std::erase_if(objetos, [&](const ReportObject& o) {
+        return o.kind == ReportObject::Kind::Picture && o.dataset == "QryGnEmpre" && empresa.FindField(o.field) == nullptr;
+    });
+}
+
+void QuitarImagenesSinCampo(DataBand& d, const plat::TClientDataSet& empresa)
+{
+    for (std::vector<Band>* bandas : {&d.header, &d.children, &d.footer})
+        for (Band& b : *bandas)
+            QuitarImagenesSinCampo(b.objects, empresa);
+    QuitarImagenesSinCampo(d.row.objects, empresa);
+    for (DataBand& detalle : d.details)
+        QuitarImagenesSinCampo(detalle, empresa);
+}
+
+void QuitarImagenesSinCampo(ReportTemplate& t, const plat::TClientDataSet& empresa)
+{
+    for (std::optional<Band>* banda : {&t.pageHeader, &t.pageFooter, &t.summary})
+        if (*banda)
+            QuitarImagenesSinCampo((*banda)->objects, empresa);
+    for (DataBand& d : t.data)
+        QuitarImagenesSinCampo(d, empresa);
+}
+
+}  // namespace
+
+PreparedReport PrepararReporte(TDtmNmQolba& modulo, const std::string& plantilla)
+{
+    return PrepararReporte(modulo, plantilla, modulo.QryGnEmpre);
+}
+
+PreparedReport PrepararReporte(TDtmNmQolba& modulo, const std::string& plantilla, plat::TClientDataSet& empresa)
+{
+    if (plantilla != kDetallado && plantilla != kResumen)
+        throw plat::Exception("Plantilla de reporte desconocida '" + plantilla + "'; se esperaba frxRNmQolba o frxRNmQolbe");
+    ReportTemplate t = CargarPlantilla(plantilla);
+    QuitarImagenesSinCampo(t, empresa);
+    return ReportEngine(t, Enlaces(modulo, plantilla == kResumen, empresa)).Prepare();
+}
+
+}  // namespace rpt

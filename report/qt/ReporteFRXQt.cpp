@@ -1,0 +1,25 @@
+#include "report/qt/ReporteFRXQt.h"
+
+#include "report/NmQolbaReportes.h"
+#include "report/qt/ReportPreview.h"
+#include "report/qt/ReportPrinter.h"
+
+namespace rpt {
+
+void ReporteFRXQt::Reportar(TDtmNmQolba& pDtm, const std::string& pStPlantilla, char16_t pChAccion, bool)
+{
+    PreparedReport report = PrepararReporte(pDtm, pStPlantilla);
+    const bool imprimir = pChAccion == u'B' || pChAccion == u'R';
+    if (Mostrar) {
+        Mostrar(std::move(report), imprimir);
+        return;
+    }
+    if (imprimir) {
+        ReportPrinter::PrintOnDefault(report);
+        return;
+    }
+    ReportPreview preview(std::move(report), parent_);
+    preview.exec();
+}
+
+}  // namespace rpt

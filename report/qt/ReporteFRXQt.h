@@ -1,0 +1,31 @@
+#pragma once
+
+// The data module's templates on screen and paper: prepares the template
+// over the module's datasets, then prints it on the default printer ('B',
+// 'R') or shows it in the preview window, modal over the parent. A test can
+// take the prepared report instead of showing it (Mostrar).
+
+#include "calc/IReporteFRX.h"
+#include "report/PreparedReport.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace rpt {
+
+class ReporteFRXQt : public IReporteFRX {
+public:
+    explicit ReporteFRXQt(QWidget* parent) : parent_(parent) {}
+
+    void Reportar(TDtmNmQolba& pDtm, const std::string& pStPlantilla, char16_t pChAccion, bool pBoDiseno) override;
+
+    // What shows or prints a prepared report; the preview and the default
+    // printer unless replaced.
+    std::function<void(PreparedReport, bool imprimir)> Mostrar;
+
+private:
+    QWidget* parent_;
+};
+
+}  // namespace rpt
