@@ -1,27 +1,18 @@
 #include "host/ModuloObjetos.h"
 
 #include "calc/TDtmNmQolba.h"
+#include "forms/TFrmNmQolba.h"
 #include "forms/TFrmProgress.h"
 #include "lib/TDtmGnLibre.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
 #include <QWidget>
 
 namespace host {
 
-std::unique_ptr<QWidget> CrearFormaPrincipal(TDtmNmQolba&, TDtmGnLibre&)
+std::unique_ptr<QWidget> CrearFormaPrincipal(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre)
 {
-    // Stand-in until the report form is written: swap this body for
-    // std::make_unique<TFrmNmQolba>(dtmNmQolba, dtmGnLibre).
-    auto forma = std::make_unique<QWidget>(nullptr, Qt::FramelessWindowHint);
+    auto forma = std::make_unique<TFrmNmQolba>(dtmNmQolba, dtmGnLibre);
     forma->setObjectName("FrmNmQolba");
-    forma->setWindowTitle("Reporte Nivel de Endeudamiento");
-    auto* titulo = new QLabel("Reporte Nivel de Endeudamiento", forma.get());
-    titulo->setAlignment(Qt::AlignCenter);
-    auto* disposicion = new QVBoxLayout(forma.get());
-    disposicion->setContentsMargins(0, 0, 0, 0);
-    disposicion->addWidget(titulo);
     return forma;
 }
 

@@ -18,9 +18,8 @@ class TDtmNmQolba;
 
 namespace host {
 
-// The one place where the report's main form is plugged in. Until it
-// exists this makes a bare widget named "FrmNmQolba" showing the report's
-// title. The form reads the session from lib::VariablesSesion::Modulo().
+// The report's main form TFrmNmQolba, named "FrmNmQolba"; it reads the
+// session from lib::VariablesSesion::Modulo() and logs in when first shown.
 std::unique_ptr<QWidget> CrearFormaPrincipal(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre);
 // The progress window TFrmProgress, hidden, named "FrmProgress".
 std::unique_ptr<QWidget> CrearFormaProgreso(QWidget& frmNmQolba);
