@@ -13,6 +13,8 @@
 #include <QCommandLineParser>
 #include <QDate>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -76,8 +78,10 @@ int main(int argc, char** argv)
         parser.addOption({o.nombre, QString::fromUtf8(o.descripcion), "valor"});
     parser.addOption({"settings", "Archivo de sesión (sección [Sesion])", "archivo"});
     parser.addOption({"quit-after-load", "Cierra la ventana en cuanto el módulo está cargado (pruebas)"});
+    parser.addOption({"screenshot", "Guarda una imagen PNG de la ventana a los pocos segundos y termina", "archivo"});
     parser.process(app);
     const bool salirAlCargar = parser.isSet("quit-after-load");
+    const QString captura = parser.value("screenshot");
 
     try {
         const host::SesionAnfitrion sesion = leerSesion(parser);
@@ -90,6 +94,15 @@ int main(int argc, char** argv)
         if (salirAlCargar) {
             std::printf("Módulo cargado, ventana %llu\n", static_cast<unsigned long long>(id));
             QTimer::singleShot(0, &ventana, &QWidget::close);
+        }
+        if (!captura.isEmpty()) {
+            // The form logs in and fills its lists when first shown: give it time.
+            QTimer::singleShot(3000, &ventana, [&ventana, captura] {
+                // From the screen: the module's window is a native child the widget cannot paint.
+                if (!ventana.screen()->grabWindow(ventana.winId()).save(captura, "PNG"))
+                    std::fprintf(stderr, "varuno-host: no se pudo guardar %s\n", captura.toLocal8Bit().constData());
+                ventana.close();
+            });
         }
         const int estado = QApplication::exec();
         modulo.Descargar();
