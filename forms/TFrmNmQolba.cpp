@@ -27,6 +27,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+
+#include <algorithm>
 #include <QUrl>
 
 #include <cstdlib>
@@ -251,7 +253,9 @@ void TFrmNmQolba::reconstruirTipoReporte()
         });
     }
     ui->RgpTipoReporte->findChildren<QRadioButton*>().first()->setChecked(true);
-    ui->RgpTipoReporte->setFixedHeight(16 * static_cast<int>(items.size()) + 25);
+    // 16 pixels per item and 25 for the frame, or what this style needs to show them.
+    ui->RgpTipoReporte->setFixedHeight(
+        std::max(16 * static_cast<int>(items.size()) + 25, ui->RgpTipoReporte->layout()->minimumSize().height()));
 }
 
 char TFrmNmQolba::TipoReporte() const
