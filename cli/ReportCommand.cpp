@@ -2,13 +2,17 @@
 
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
+#include "calc/TDtmNmQolba.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "data/ServerRegistry.h"
+#include "lib/TDtmGnLibre.h"
 #include "lib/TVProcThread.h"
 #include "qbe/AsignarSQL.h"
 #include "qbe/IQbeDialog.h"
 #include "qbe/TVSDBQbe.h"
+#include "report/NmQolbaReportes.h"
+#include "report/ReportExports.h"
 #include "server/EmbeddedServer.h"
 
 #include "platform/DateTime.h"
@@ -67,6 +71,8 @@ bool verdadero(const Variant& v)
 // What the run needs from the login's answer.
 struct Sesion {
     int32_t sessionId = 0;
+    std::string motor;  // engine code: the data module picks its statements by it
+    std::string formatoFecha = "dd/mm/yyyy";  // the session's short date format
     uint8_t hilos = 1;
     std::string tipoUsuario;
 };
@@ -106,6 +112,9 @@ Sesion iniciarSesion(data::SDCOMConnection& conexion, const ReportCommandOptions
     Sesion s;
     s.tipoUsuario = permisoPrograma(elemento(out, 11).ToText());
     s.sessionId = elemento(out, 12).AsInteger();
+    s.motor = elemento(out, 0).ToText();
+    if (const std::string formato = plat::Trim(elemento(out, 13).ToText()); !formato.empty())
+        s.formatoFecha = formato;
     const Variant hilos = elemento(out, 14);
     if (!hilos.IsEmptyOrNull() && hilos.AsInteger() > 0)
         s.hilos = static_cast<uint8_t>(hilos.AsInteger() & 0xFF);
@@ -163,16 +172,14 @@ std::map<std::string, std::string> criterios(const std::vector<std::string>& par
     return valores;
 }
 
-void seleccionarPoblacion(data::SClientDataSet& poblacion, const ReportCommandOptions& o)
+// The criteria on a population dataset that has its fields and statement.
+void seleccionarPoblacion(data::SClientDataSet& poblacion, const ReportCommandOptions& o, const Sesion& sesion)
 {
-    NmQolbaLayouts::DefinirQryNmContr(poblacion);
-    poblacion.SetProviderName("DtsPNmContr");
-    poblacion.SetCommandText(NmQolbaDataRun::kSentenciaPoblacion);
     DialogoPorLotes dialogo(criterios(o.where));
     TVSDBQbe qbe;
     qbe.Tag = 1;
     qbe.SQLUpperCase = true;
-    qbe.FormatoFecha = "yyyy-mm-dd";
+    qbe.FormatoFecha = sesion.formatoFecha;  // dates typed as in the dialog
     qbe.FCodEmpr = std::to_string(o.company);
     qbe.SetDataset(&poblacion);
     qbe.SetExcluirCampos({"IND_SIND"});
@@ -322,34 +329,10 @@ void AddReportCommand(CLI::App& app)
     });
 }
 
-void RunReportCommand(const ReportCommandOptions& o)
+namespace {
+
+NmQolbaDataRun::Sesion sesionDeEjecucion(const Sesion& sesion, const ReportCommandOptions& o, const std::string& clave)
 {
-    if (o.format != "json")
-        throw FormatoNoDisponible("Formato no disponible todavía: " + o.format);
-    const std::string clave = leerClave(o.passwordFile);
-
-    data::SDCOMConnection conexion("DCOMCnction");
-    if (!o.database.empty()) {
-        ::setenv("VARUNO_EMBEDDED_DB", o.database.c_str(), 1);
-        server::RegisterEmbeddedServer();
-    } else {
-        conexion.SetComputerName(o.server);
-    }
-    conexion.SetServerName(std::string(data::ServerRegistry::kClassicProgId));
-    const Sesion sesion = iniciarSesion(conexion, o, clave);
-
-    data::SClientDataSet poblacion("QryNmContr");
-    poblacion.RemoteServer = &conexion;
-    seleccionarPoblacion(poblacion, o);
-    plat::TDateTime inicio = 0, fin = 0;
-    validar(poblacion, o, inicio, fin);
-
-    plat::TClientDataSet qolbe("cdsQolbe"), detalle("cdsDetProto"), qolbe1("cdsQolbe1"), detalle1("cdsDetProto1");
-    NmQolbaLayouts::DefinirCdsQolbe(qolbe);
-    NmQolbaLayouts::DefinirCdsDetProto(detalle);
-    NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
-    NmQolbaLayouts::DefinirCdsDetProto1(detalle1);
-
     NmQolbaDataRun::Sesion s;
     s.SessionId = sesion.sessionId;
     s.CodigoEmpresa = static_cast<int16_t>(o.company);
@@ -362,13 +345,106 @@ void RunReportCommand(const ReportCommandOptions& o)
     s.ParSrv = o.server;
     s.Protocolo = "DCOM";
     s.CantHilos = o.threads > 0 ? static_cast<uint8_t>(o.threads) : sesion.hilos;
-    NmQolbaDataRun run(conexion, s, poblacion, {qolbe, detalle, qolbe1, detalle1});
+    return s;
+}
+
+// The data run into the given result datasets; its final message on
+// standard error. True when a worker reported errors.
+bool ejecutar(data::SDCOMConnection& conexion, const NmQolbaDataRun::Sesion& s, data::SClientDataSet& poblacion,
+              NmQolbaDataRun::Resultados resultados, plat::TDateTime inicio, plat::TDateTime fin,
+              const ReportCommandOptions& o)
+{
+    NmQolbaDataRun run(conexion, s, poblacion, resultados);
     BarraProgreso barra;
     run.Progreso = &barra;
     const NmQolbaDataRun::Resultado r = run.ObtenerDatos(inicio, fin, o.type.at(0));
     std::cerr << r.Mensaje << '\n';
+    return r.ConErrores;
+}
+
+// The result rows as JSON, on datasets of its own: no report state needed.
+bool informeJson(data::SDCOMConnection& conexion, const Sesion& sesion, const ReportCommandOptions& o,
+                 const std::string& clave)
+{
+    data::SClientDataSet poblacion("QryNmContr");
+    poblacion.RemoteServer = &conexion;
+    NmQolbaLayouts::DefinirQryNmContr(poblacion);
+    poblacion.SetProviderName("DtsPNmContr");
+    poblacion.SetCommandText(NmQolbaDataRun::kSentenciaPoblacion);
+    seleccionarPoblacion(poblacion, o, sesion);
+    plat::TDateTime inicio = 0, fin = 0;
+    validar(poblacion, o, inicio, fin);
+
+    plat::TClientDataSet qolbe("cdsQolbe"), detalle("cdsDetProto"), qolbe1("cdsQolbe1"), detalle1("cdsDetProto1");
+    NmQolbaLayouts::DefinirCdsQolbe(qolbe);
+    NmQolbaLayouts::DefinirCdsDetProto(detalle);
+    NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
+    NmQolbaLayouts::DefinirCdsDetProto1(detalle1);
+    const bool errores = ejecutar(conexion, sesionDeEjecucion(sesion, o, clave), poblacion,
+                                  {qolbe, detalle, qolbe1, detalle1}, inicio, fin, o);
     escribirJson(o.out, qolbe, detalle);
-    if (r.ConErrores)
+    return errores;
+}
+
+// The detailed or summary PDF, or the listing, as the report form makes
+// them: through the data module, whose datasets the templates read.
+bool informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const ReportCommandOptions& o,
+                   const std::string& clave)
+{
+    TDtmGnLibre gnLibre;
+    TDtmNmQolba dtm(gnLibre);
+    dtm.SetConnection(conexion);
+    dtm.gSmCodEmpr = static_cast<int16_t>(o.company);
+    dtm.gStCodUsua = o.user;
+    dtm.gStMotor = sesion.motor;
+    dtm.gStTipoReporte = o.type;
+    const Variant empresa(static_cast<int16_t>(o.company));
+    gnLibre.ReConsultar(dtm.QryGnEmpre, {empresa});
+    gnLibre.ReConsultar(dtm.QryNmEparc, {empresa});
+    gnLibre.ReConsultar(dtm.QryGnDivip, {});
+    // The company with its logo, as the report form keeps it for the page header.
+    data::SClientDataSet compania("CdsGnEmpre");
+    compania.RemoteServer = &conexion;
+    compania.SetProviderName("DtsGnEmpre");
+    compania.SetCommandText("SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR FROM GN_EMPRE "
+                            "WHERE COD_EMPR = :PSM_COD_EMPR");
+    compania.Params().CreateParam(plat::ftSmallint, "PSM_COD_EMPR");
+    gnLibre.ReConsultar(compania, {empresa});
+
+    seleccionarPoblacion(dtm.QryNmContr, o, sesion);
+    validar(dtm.QryNmContr, o, dtm.gDtFecInic, dtm.gDtFecFina);
+    const bool errores = ejecutar(conexion, sesionDeEjecucion(sesion, o, clave), dtm.QryNmContr,
+                                  {dtm.cdsQolbe, dtm.cdsDetProto, dtm.cdsQolbe1, dtm.cdsDetProto1}, dtm.gDtFecInic,
+                                  dtm.gDtFecFina, o);
+    if (o.format == "X") {
+        dtm.gStArchivoExcel = o.out;
+        dtm.gBoAbrirExcel = false;
+        dtm.GenerarListadoExcel();
+    } else {
+        rpt::ExportPdf(rpt::PrepararReporte(dtm, o.format == "D" ? "frxRNmQolba" : "frxRNmQolbe", compania), o.out);
+    }
+    return errores;
+}
+
+}  // namespace
+
+void RunReportCommand(const ReportCommandOptions& o)
+{
+    const std::string clave = leerClave(o.passwordFile);
+
+    data::SDCOMConnection conexion("DCOMCnction");
+    if (!o.database.empty()) {
+        ::setenv("VARUNO_EMBEDDED_DB", o.database.c_str(), 1);
+        server::RegisterEmbeddedServer();
+    } else {
+        conexion.SetComputerName(o.server);
+    }
+    conexion.SetServerName(std::string(data::ServerRegistry::kClassicProgId));
+    const Sesion sesion = iniciarSesion(conexion, o, clave);
+
+    const bool errores =
+        o.format == "json" ? informeJson(conexion, sesion, o, clave) : informeModulo(conexion, sesion, o, clave);
+    if (errores)
         throw plat::Exception("El reporte se generó con errores");
 }
 

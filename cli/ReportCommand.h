@@ -6,12 +6,10 @@
 // VARUNO_PASSWORD, never from the command line.
 //
 // Every failure raises a plat::Exception with its Spanish message (main
-// prints it and exits 1); a format that is not available yet raises
-// FormatoNoDisponible (exit 2).
+// prints it and exits 1).
 
 #include <CLI/CLI.hpp>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,11 +27,6 @@ struct ReportCommandOptions {
     std::vector<std::string> where;  // FIELD=VALUE
     std::string out;
     std::string passwordFile;
-};
-
-class FormatoNoDisponible : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 void AddReportCommand(CLI::App& app);

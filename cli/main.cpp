@@ -20,9 +20,6 @@ int main(int argc, char** argv)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
-    } catch (const cli::FormatoNoDisponible& e) {
-        std::cerr << "nmqolba: " << e.what() << '\n';
-        return 2;
     } catch (const std::exception& e) {
         std::cerr << "nmqolba: " << e.what() << '\n';
         return 1;

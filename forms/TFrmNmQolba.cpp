@@ -88,8 +88,7 @@ TFrmNmQolba::TFrmNmQolba(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre, QWidg
     auto* lay = new QVBoxLayout(&PnlParametros());
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(contenido);
-    findChild<QLabel*>("Label1")->setText("Archivo Excel");
-    findChild<QLineEdit*>("EdtTitulo")->setReadOnly(true);
+    acomodar();
     ui->VarunoDBgrid1->SetReadOnly(true);
     ui->VarunoDBgrid1->SetDataSource(&DtsFrm);
     FBarra = std::make_unique<TEstProcBarraQt>(*ui->GgePorProc);
@@ -103,7 +102,9 @@ TFrmNmQolba::TFrmNmQolba(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre, QWidg
     VInfoAyuda1 = new TVInfoAyuda(this);
     VInfoAyuda1->setObjectName("VInfoAyuda1");
     DtmNmQolba.SetConnection(DCOMCnction);
-    FReporte = std::make_unique<rpt::ReporteFRXQt>(this);
+    auto reporte = std::make_unique<rpt::ReporteFRXQt>(this);
+    reporte->Empresa = &CdsGnEmpre;  // the page header's logo
+    FReporte = std::move(reporte);
     DtmNmQolba.Reporte = FReporte.get();
     enlazar();
 }
@@ -114,6 +115,24 @@ TFrmNmQolba::~TFrmNmQolba()
         DtmNmQolba.Reporte = nullptr;
     if (DtmNmQolba.VentanaEspera == FEspera.get())
         DtmNmQolba.VentanaEspera = nullptr;
+}
+
+// The output file belongs with its button and option, above the grid; the
+// date fields are as wide as a date.
+void TFrmNmQolba::acomodar()
+{
+    auto* label1 = findChild<QLabel*>("Label1");
+    auto* edtTitulo = findChild<QLineEdit*>("EdtTitulo");
+    label1->setText("Archivo Excel");
+    label1->setBuddy(edtTitulo);
+    edtTitulo->setReadOnly(true);
+    ui->LayArchivo->insertWidget(0, label1);
+    ui->LayArchivo->insertWidget(1, edtTitulo, 1);
+    for (QLineEdit* campo : {ui->EdtFecInic, ui->EdtFecFina})
+        campo->setFixedWidth(campo->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000")) + 16);
+    QFont cargando = ui->pnlCargando->font();
+    cargando.setBold(true);
+    ui->pnlCargando->setFont(cargando);
 }
 
 void TFrmNmQolba::enlazar()
@@ -247,15 +266,23 @@ void TFrmNmQolba::reconstruirTipoReporte()
     for (const QString& item : items) {
         auto* r = new QRadioButton(item, ui->RgpTipoReporte);
         ui->RgpTipoReporte->layout()->addWidget(r);
+        // On a visible form a new child stays hidden until the next event
+        // round, so the box would be measured, and fixed, without it.
+        r->show();
         connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 Proteger([this] { ActualizarControles(ui->RgpTipoReporte); });
         });
     }
     ui->RgpTipoReporte->findChildren<QRadioButton*>().first()->setChecked(true);
-    // 16 pixels per item and 25 for the frame, or what this style needs to show them.
-    ui->RgpTipoReporte->setFixedHeight(
-        std::max(16 * static_cast<int>(items.size()) + 25, ui->RgpTipoReporte->layout()->minimumSize().height()));
+    // The classic figure is a floor: this style's title and items may need more.
+    ui->RgpTipoReporte->setFixedHeight(std::max(AlturaTipoReporte(static_cast<int>(items.size())),
+                                                ui->RgpTipoReporte->minimumSizeHint().height()));
+}
+
+int TFrmNmQolba::AlturaTipoReporte(int items)
+{
+    return 16 * items + 25;
 }
 
 char TFrmNmQolba::TipoReporte() const

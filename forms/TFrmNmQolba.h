@@ -63,6 +63,9 @@ public:
     char TipoReporte() const;     // 'N', 'P'; 0 without a choice
     // "<USERPROFILE>/Documents/Varuno HCM/<program>/[sub/]".
     std::string RutaDocumentos(const std::string& sub = {}, bool crear = false) const;
+    // The report types box's height for its item count (16 per item, 25 for
+    // the frame); the box grows past it when the style needs more room.
+    static int AlturaTipoReporte(int items);
     // Whether a typed character may enter a date field.
     static bool TeclaFechaPermitida(QChar c, QChar separador);
 
@@ -88,6 +91,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void acomodar();
     void enlazar();
     void ReiniciarProgreso(int32_t cantidad);
     void ObtenerDatos();

@@ -73,6 +73,12 @@ char16_t tipoError(const std::exception* error)
     return u'X';
 }
 
+QColor mezcla(const QColor& a, const QColor& b, double t)
+{
+    const auto canal = [t](int x, int y) { return static_cast<int>(x + (y - x) * t); };
+    return QColor(canal(a.red(), b.red()), canal(a.green(), b.green()), canal(a.blue(), b.blue()));
+}
+
 void colorear(QWidget& w, const QColor& color)
 {
     QPalette paleta = w.palette();
@@ -107,6 +113,9 @@ TfrmFormaReporte::TfrmFormaReporte(QWidget* parent, lib::VariablesSesion& sesion
     ui->PnlHint->setText(q(FHintInactivo));
     ui->DBGFrm->SetDataSource(&DtsFrm);
     ui->DBQbe1->Qbe().PermiteFiltro = false;
+    vestirBandaSuperior();
+    vestirBotones();
+    vestirBarraEstado();
     crearMenu();
     enlazarHints();
 
@@ -477,6 +486,51 @@ void TfrmFormaReporte::AppException(const std::exception* error)
         const VLuExcepcion excepcion{clase.get(), mensaje.get()};
         mostrar(static_cast<uintptr_t>(winId()), titulo.get(), tipoError(error), 0, error ? &excepcion : nullptr);
     }
+}
+
+// ---- Looks ------------------------------------------------------------------------
+
+// A light tint of the selection colour, so the band follows the desktop's palette.
+void TfrmFormaReporte::vestirBandaSuperior()
+{
+    const QPalette sistema = QApplication::palette();
+    colorear(*ui->GridPanel1, mezcla(sistema.color(QPalette::Window), sistema.color(QPalette::Highlight), 0.12));
+    QPalette combo = ui->cmbEmpresa->palette();
+    combo.setColor(QPalette::Button, sistema.color(QPalette::ToolTipBase));
+    combo.setColor(QPalette::Base, sistema.color(QPalette::ToolTipBase));
+    ui->cmbEmpresa->setPalette(combo);
+    // The logo bitmap is a drawn word mark here.
+    QFont marca = ui->ImgVaruno->font();
+    marca.setBold(true);
+    marca.setPointSizeF(marca.pointSizeF() * 1.6);
+    marca.setLetterSpacing(QFont::PercentageSpacing, 108);
+    ui->ImgVaruno->setFont(marca);
+    QPalette logo = ui->ImgVaruno->palette();
+    logo.setColor(QPalette::WindowText, sistema.color(QPalette::Highlight).darker(140));
+    ui->ImgVaruno->setPalette(logo);
+}
+
+void TfrmFormaReporte::vestirBotones()
+{
+    for (QPushButton* b : ui->PnlOkCancel->findChildren<QPushButton*>())
+        b->setMinimumWidth(100);
+    // The selection button keeps its glyph but reads like its neighbours.
+    QToolButton& qbe = *ui->DBQbe1;
+    qbe.setMinimumSize(100, 0);
+    qbe.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    qbe.setFixedHeight(ui->BitBtnPrelimin->sizeHint().height());
+    qbe.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    qbe.setAutoRaise(false);
+}
+
+void TfrmFormaReporte::vestirBarraEstado()
+{
+    for (QLabel* panel : {ui->PnlHint, ui->pnlEmpresa, ui->pnlUsuario, ui->pnlPrograma}) {
+        panel->setMargin(1);
+        panel->setIndent(4);
+    }
+    for (QLabel* panel : {ui->pnlEmpresa, ui->pnlUsuario, ui->pnlPrograma})
+        panel->setMinimumWidth(90);
 }
 
 // ---- Menus, hints, notes, about ---------------------------------------------------

@@ -132,6 +132,9 @@ private:
     void crearMenu();
     void ponerGlifoNotas();
     void colorearPaneles();
+    void vestirBandaSuperior();
+    void vestirBotones();
+    void vestirBarraEstado();
     void terminar();
     void enlazarHints();
 

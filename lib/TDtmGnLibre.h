@@ -39,6 +39,8 @@ enum class TTipoRedondeo {
     trPorAbajo,   // always down
 };
 
+class IRptErrores;
+
 using TArrayVar = std::array<plat::Variant, 2>;  // [0] left end, [1] right end
 using TArrayPalabras = std::vector<std::string>;
 
@@ -172,6 +174,14 @@ public:
                            const std::string& pStCodUsua, const std::string& pStCodProg);
     // Ends the run's log: flushes the cache; pDtHorFina = now.
     void CerrarLog(plat::TDateTime pDtHorInic, plat::TDateTime& pDtHorFina);
+    // The error report of a session: QryGnDloge re-opened with the log's
+    // company and pInSessionID on pQryGnEmpre's application server
+    // connection, then shown by ReporteErrores with pQryGnEmpre as its
+    // company. pBoCliente is ignored. Raises plat::Exception when no
+    // ReporteErrores is set or pQryGnEmpre reaches no server, and what
+    // opening and showing raise.
+    void GenerarRptError(int32_t pInSessionID, plat::TClientDataSet& pQryGnEmpre, bool pBoCliente);
+    IRptErrores* ReporteErrores = nullptr;  // not owned
     // False for a name the error report does not declare.
     bool RptErroresGetValue(const std::string& pStNombre, plat::Variant& pVaValor) const;
     // Without the database drivers' markers ("[ODBC]", "dbo." ...).

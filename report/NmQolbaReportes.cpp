@@ -8,9 +8,8 @@
 #include "platform/FormatSettings.h"
 #include "platform/TClientDataSet.h"
 
-#include <optional>
+#include <initializer_list>
 #include <string_view>
-#include <vector>
 #include <utility>
 
 namespace rpt {
@@ -30,9 +29,14 @@ struct Nombre {
 };
 
 constexpr Nombre kTiposContrato[] = {
-    {"A", "Aprendiz"},        {"F", "Término Fijo"},      {"L", "Obra o Labor Contratada"},
-    {"U", "Universitario"},   {"S", "Prestación de Servicios"}, {"H", "Honorarios"},
-    {"E", "Enrolamiento"},    {"J", "Fijo/Honorarios"},
+    {"A", "Aprendiz"},
+    {"F", "Término Fijo"},
+    {"L", "Obra o Labor Contratada"},
+    {"U", "Universitario"},
+    {"S", "Prestación de Servicios"},
+    {"H", "Honorarios"},
+    {"E", "Enrolamiento"},
+    {"J", "Fijo/Honorarios"},
 };
 
 constexpr Nombre kTiposEndeudamiento[] = {{"P", "PORCENTAJE"}, {"V", "VALOR"}, {"A", "AMBOS"}};
@@ -88,11 +92,8 @@ ReportBindings Enlaces(TDtmNmQolba& modulo, bool resumen, plat::TClientDataSet& 
 {
     ReportBindings b;
     b.dataSets["QryGnEmpre"] = &empresa;
-    for (plat::TClientDataSet* ds : {static_cast<plat::TClientDataSet*>(&modulo.cdsDetProto),
-                                     static_cast<plat::TClientDataSet*>(&modulo.cdsQolbe),
-                                     static_cast<plat::TClientDataSet*>(&modulo.QryGprot),
-                                     static_cast<plat::TClientDataSet*>(&modulo.QryNmContr),
-                                     static_cast<plat::TClientDataSet*>(&modulo.QryNmEparc)})
+    for (plat::TClientDataSet* ds : std::initializer_list<plat::TClientDataSet*>{
+             &modulo.cdsDetProto, &modulo.cdsQolbe, &modulo.QryGprot, &modulo.QryNmContr, &modulo.QryNmEparc})
         b.dataSets[ds->Name] = ds;
     if (resumen)
         b.getValue = [&modulo](const std::string& n, plat::Variant& v) { modulo.frxRptResumidoGetValue(n, v); };
@@ -101,33 +102,6 @@ ReportBindings Enlaces(TDtmNmQolba& modulo, bool resumen, plat::TClientDataSet& 
     b.handlers["MasterData1OnBeforePrint"] = AntesDeImprimirContrato;
     b.formatSettings = plat::CurrentFormatSettings();
     return b;
-}
-
-// The module's own company row has no logo field: its pictures go.
-void QuitarImagenesSinCampo(std::vector<ReportObject>& objetos, const plat::TClientDataSet& empresa)
-{
-    std::erase_if(objetos, [&](const ReportObject& o) {
-        return o.kind == ReportObject::Kind::Picture && o.dataset == "QryGnEmpre" && empresa.FindField(o.field) == nullptr;
-    });
-}
-
-void QuitarImagenesSinCampo(DataBand& d, const plat::TClientDataSet& empresa)
-{
-    for (std::vector<Band>* bandas : {&d.header, &d.children, &d.footer})
-        for (Band& b : *bandas)
-            QuitarImagenesSinCampo(b.objects, empresa);
-    QuitarImagenesSinCampo(d.row.objects, empresa);
-    for (DataBand& detalle : d.details)
-        QuitarImagenesSinCampo(detalle, empresa);
-}
-
-void QuitarImagenesSinCampo(ReportTemplate& t, const plat::TClientDataSet& empresa)
-{
-    for (std::optional<Band>* banda : {&t.pageHeader, &t.pageFooter, &t.summary})
-        if (*banda)
-            QuitarImagenesSinCampo((*banda)->objects, empresa);
-    for (DataBand& d : t.data)
-        QuitarImagenesSinCampo(d, empresa);
 }
 
 }  // namespace
@@ -142,7 +116,7 @@ PreparedReport PrepararReporte(TDtmNmQolba& modulo, const std::string& plantilla
     if (plantilla != kDetallado && plantilla != kResumen)
         throw plat::Exception("Plantilla de reporte desconocida '" + plantilla + "'; se esperaba frxRNmQolba o frxRNmQolbe");
     ReportTemplate t = CargarPlantilla(plantilla);
-    QuitarImagenesSinCampo(t, empresa);
+    QuitarImagenesSinCampo(t, "QryGnEmpre", empresa);  // the module's own company row has no logo field
     return ReportEngine(t, Enlaces(modulo, plantilla == kResumen, empresa)).Prepare();
 }
 

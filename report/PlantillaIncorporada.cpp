@@ -1,11 +1,14 @@
 #include "report/PlantillaIncorporada.h"
 
 #include "platform/Exception.h"
+#include "platform/TClientDataSet.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 namespace rpt {
 
@@ -34,7 +37,33 @@ std::string Leer(const std::string& ruta)
     return texto.str();
 }
 
+void QuitarDeObjetos(std::vector<ReportObject>& objetos, std::string_view nombre, const plat::TClientDataSet& ds)
+{
+    std::erase_if(objetos, [&](const ReportObject& o) {
+        return o.kind == ReportObject::Kind::Picture && o.dataset == nombre && ds.FindField(o.field) == nullptr;
+    });
+}
+
+void QuitarDeDatos(DataBand& d, std::string_view nombre, const plat::TClientDataSet& ds)
+{
+    QuitarDeObjetos(d.row.objects, nombre, ds);
+    for (std::vector<Band>* bandas : {&d.header, &d.children, &d.footer})
+        for (Band& b : *bandas)
+            QuitarDeObjetos(b.objects, nombre, ds);
+    for (DataBand& detalle : d.details)
+        QuitarDeDatos(detalle, nombre, ds);
+}
+
 }  // namespace
+
+void QuitarImagenesSinCampo(ReportTemplate& t, std::string_view nombre, const plat::TClientDataSet& ds)
+{
+    for (std::optional<Band>* banda : {&t.pageHeader, &t.pageFooter, &t.summary})
+        if (*banda)
+            QuitarDeObjetos((*banda)->objects, nombre, ds);
+    for (DataBand& d : t.data)
+        QuitarDeDatos(d, nombre, ds);
+}
 
 std::string PlantillaIncorporada(const std::string& nombre)
 {

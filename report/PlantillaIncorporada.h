@@ -12,6 +12,10 @@
 #include <string>
 #include <string_view>
 
+namespace plat {
+class TClientDataSet;
+}
+
 namespace rpt {
 
 // The template's JSON text.
@@ -19,6 +23,10 @@ std::string PlantillaIncorporada(const std::string& nombre);
 
 // The template, parsed.
 ReportTemplate CargarPlantilla(const std::string& nombre);
+
+// Drops the pictures that read a field the dataset bound as `nombre` lacks
+// (a company row without its logo column prints no logo).
+void QuitarImagenesSinCampo(ReportTemplate& t, std::string_view nombre, const plat::TClientDataSet& ds);
 
 // The text compiled in, empty when there is none (generated at configure time).
 std::string_view TextoCompilado(std::string_view nombre);

@@ -8,7 +8,8 @@ namespace rpt {
 
 void ReporteFRXQt::Reportar(TDtmNmQolba& pDtm, const std::string& pStPlantilla, char16_t pChAccion, bool)
 {
-    PreparedReport report = PrepararReporte(pDtm, pStPlantilla);
+    PreparedReport report =
+        Empresa ? PrepararReporte(pDtm, pStPlantilla, *Empresa) : PrepararReporte(pDtm, pStPlantilla);
     const bool imprimir = pChAccion == u'B' || pChAccion == u'R';
     if (Mostrar) {
         Mostrar(std::move(report), imprimir);

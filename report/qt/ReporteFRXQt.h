@@ -12,6 +12,10 @@
 
 class QWidget;
 
+namespace plat {
+class TClientDataSet;
+}
+
 namespace rpt {
 
 class ReporteFRXQt : public IReporteFRX {
@@ -19,6 +23,10 @@ public:
     explicit ReporteFRXQt(QWidget* parent) : parent_(parent) {}
 
     void Reportar(TDtmNmQolba& pDtm, const std::string& pStPlantilla, char16_t pChAccion, bool pBoDiseno) override;
+
+    // The company whose name, NIT and logo head the pages: the report form's
+    // own company dataset (it carries the logo); the module's when null.
+    plat::TClientDataSet* Empresa = nullptr;  // not owned
 
     // What shows or prints a prepared report; the preview and the default
     // printer unless replaced.

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """nmqolba seed + report --format json on a temporary SQLite file: one row
 per population contract, each once, detail only for reported contracts,
-the same rows with 1, 2 and 4 threads; a wrong password and an unknown
-format fail with their Spanish messages; --where COD_EMPL selects one."""
+the same rows with 1, 2 and 4 threads; a wrong password's
+login fails with its Spanish message; --where COD_EMPL selects one."""
 import json, os, subprocess, sys, tempfile
 
 nmqolba = sys.argv[1]
@@ -57,8 +57,6 @@ with tempfile.TemporaryDirectory() as tmp:
 
     p, _ = report(password="equivocada")
     check(p.returncode != 0 and "Error al iniciar sesión: " in p.stderr, f"clave errada: {p.returncode} {p.stderr!r}")
-    p, _ = report("--format", "D")
-    check(p.returncode == 2 and "Formato no disponible todavía: D" in p.stderr, f"formato D: {p.returncode} {p.stderr!r}")
 
 for f in failures:
     print("FALLA:", f)

@@ -1,0 +1,35 @@
+#pragma once
+// The forms' translation service: fetches a program's language
+// specification from the translation service and applies it to forms
+// (and to data modules' datasets) with one language definition, the
+// module's "VLngDefiVaruno".
+//
+// Especificacion raises plat::Exception (Spanish) when the service fails
+// or has no specification; Traducir raises when the specification does
+// not read. The dictionaries are read at the first translation: a later
+// specification (another company's language) does not replace them.
+
+#include "forms/FormaTraductor.h"
+#include "services/qt/TVLngDefiQt.h"
+
+#include <chrono>
+#include <vector>
+
+namespace plat {
+class TClientDataSet;
+}
+
+class TraductorServicio : public IFormaTraductor {
+public:
+    std::chrono::milliseconds TiempoConexion{5000};
+    std::chrono::milliseconds TiempoRespuesta{20000};
+
+    void Especificacion(const std::string& url, int16_t codLang, const std::string& codProg) override;
+    void Traducir(QObject& objeto) override;
+    void Traducir(const std::vector<plat::TClientDataSet*>& dataModule);
+
+    TVLngDefiQt& LngDefi() { return lngDefi_; }
+
+private:
+    TVLngDefiQt lngDefi_;
+};

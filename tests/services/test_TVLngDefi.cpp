@@ -1,0 +1,176 @@
+// Language specifications: reading the three dictionaries, the lookup rules
+// and translating a data module's field labels.
+
+#include "services/TVLngDefi.h"
+
+#include "platform/Exception.h"
+#include "platform/TClientDataSet.h"
+#include "platform/TField.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kSoloTexto = R"({"texto": {"traducciones": [
+    {"original": "  nombre del EMPLEADO ", "traducido": "  Employee name  "},
+    {"original": "Código", "traducido": "Code"},
+    {"original": "código", "traducido": "Code, last wins"},
+    {"original": "Título", "traducido": "Title"}]}})";
+
+const char* const kTresDiccionarios = R"({
+    "texto": {"traducciones": [{"original": "Salario", "traducido": "Salary"}]},
+    "etiqueta": {"traducciones": [{"original": "lblTitulo", "traducido": "Report title"}]},
+    "campo": {"traducciones": [{"original": "cod_empl", "traducido": "Employee"}]}})";
+
+TEST(TVLngEspecificacion, KeysIgnoreCaseAndBlanksAndTranslationsAreTrimmed)
+{
+    const TVLngEspecificacion e = TVLngEspecificacion::Leer(kSoloTexto);
+    ASSERT_NE(e.Texto.Buscar("NOMBRE DEL empleado"), nullptr);
+    EXPECT_EQ(e.Texto.Buscar("NOMBRE DEL empleado")->TRA_DUCC, "Employee name");
+    EXPECT_EQ(e.Texto.Buscar("  título\t")->TRA_DUCC, "Title");  // accented letters fold too
+    EXPECT_EQ(e.Texto.Buscar("CÓDIGO")->TRA_DUCC, "Code, last wins");
+    EXPECT_EQ(e.Texto.Buscar("Apellido"), nullptr);
+    EXPECT_EQ(e.Texto.Buscar("   "), nullptr);
+    EXPECT_TRUE(e.Etiqueta.Vacio());
+    EXPECT_TRUE(e.Campo.Vacio());
+}
+
+TEST(TVLngEspecificacion, ReadsEachMemberIntoItsDictionary)
+{
+    const TVLngEspecificacion e = TVLngEspecificacion::Leer(kTresDiccionarios);
+    EXPECT_EQ(e.De(TVLngTipo::Texto).Buscar("salario")->TRA_DUCC, "Salary");
+    EXPECT_EQ(e.De(TVLngTipo::Etiqueta).Buscar("LBLTITULO")->TRA_DUCC, "Report title");
+    EXPECT_EQ(e.De(TVLngTipo::Campo).Buscar("COD_EMPL")->TRA_DUCC, "Employee");
+    EXPECT_EQ(e.Texto.Buscar("cod_empl"), nullptr);
+}
+
+TEST(TVLngEspecificacion, MissingMembersAndListsLeaveEmptyDictionaries)
+{
+    for (const char* json : {"{}", R"({"texto": {}})", R"({"campo": null, "texto": {"traducciones": []}})"}) {
+        SCOPED_TRACE(json);
+        const TVLngEspecificacion e = TVLngEspecificacion::Leer(json);
+        EXPECT_TRUE(e.Texto.Vacio() && e.Etiqueta.Vacio() && e.Campo.Vacio());
+    }
+}
+
+struct MalFormada {
+    const char* nombre;
+    const char* json;
+    const char* mensaje;  // part of the message
+};
+
+void PrintTo(const MalFormada& caso, std::ostream* os) { *os << caso.json; }
+
+class TVLngEspecificacionMal : public testing::TestWithParam<MalFormada> {};
+
+TEST_P(TVLngEspecificacionMal, RaisesSpanishMessage)
+{
+    try {
+        TVLngEspecificacion::Leer(GetParam().json);
+        FAIL() << "no error";
+    } catch (const plat::Exception& e) {
+        const std::string texto = e.what();
+        EXPECT_NE(texto.find("La especificación de idioma no es válida: "), std::string::npos) << texto;
+        EXPECT_NE(texto.find(GetParam().mensaje), std::string::npos) << texto;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formas, TVLngEspecificacionMal,
+    testing::Values(MalFormada{"NoJson", R"({"texto": )", "no es un JSON legible"},
+                    MalFormada{"Vacia", "", "no es un JSON legible"},
+                    MalFormada{"ListaEnLaRaiz", "[1, 2]", "se esperaba un objeto JSON"},
+                    MalFormada{"MiembroNoObjeto", R"({"texto": "hola"})", "\"texto\" debe ser un objeto"},
+                    MalFormada{"TraduccionesNoLista", R"({"campo": {"traducciones": {}}})",
+                               "\"campo\".\"traducciones\" debe ser una lista"},
+                    MalFormada{"ElementoNoObjeto", R"({"etiqueta": {"traducciones": ["x"]}})",
+                               "\"etiqueta\".\"traducciones\"[0] debe ser un objeto"},
+                    MalFormada{"OriginalNumero", R"({"texto": {"traducciones": [{"original": 3}]}})",
+                               "\"original\" debe ser un texto"}),
+    [](const testing::TestParamInfo<MalFormada>& fila) { return fila.param.nombre; });
+
+TEST(TVLngDefi, ListKeepsUntranslatedItemsAndStopsAtTheShorterList)
+{
+    const TVLngEspecificacion e = TVLngEspecificacion::Leer(kSoloTexto);
+    std::vector<std::string> items{"Código", "Otro", "Título", "Código"};
+    TVLngDefi::TraducirLista(items, {"código", "otro", "TITULO ", "título"}, e.Texto);
+    EXPECT_EQ(items, (std::vector<std::string>{"Code, last wins", "Otro", "Título", "Title"}));
+
+    std::vector<std::string> cortos{"a", "b", "c"};
+    TVLngDefi::TraducirLista(cortos, {"Código"}, e.Texto);
+    EXPECT_EQ(cortos, (std::vector<std::string>{"Code, last wins", "b", "c"}));
+}
+
+class TVLngDefiCampos : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ds.AddField("COD_EMPL", plat::ftInteger);
+        ds.AddField("SAL_BASI", plat::ftFloat).SetDisplayLabel("Salario");
+        ds.AddField("NOM_EMPL", plat::ftString, 40).SetDisplayLabel("Nombre");
+        ds.CreateDataSet();
+    }
+    std::string etiqueta(const char* campo) const { return ds.FieldByName(campo).DisplayLabel(); }
+    plat::TClientDataSet ds;
+};
+
+TEST_F(TVLngDefiCampos, DataModuleLabelsFromPlainTextsThenFieldNames)
+{
+    TVLngDefi lng;
+    lng.SetJsonText(kTresDiccionarios);
+    lng.Translate({&ds, nullptr});
+    EXPECT_EQ(etiqueta("SAL_BASI"), "Salary");
+    EXPECT_EQ(etiqueta("COD_EMPL"), "Employee");
+    EXPECT_EQ(etiqueta("NOM_EMPL"), "Nombre");
+}
+
+TEST_F(TVLngDefiCampos, FieldNamesAreReportedForBoundLabelsOnlyByTheFieldDictionary)
+{
+    const TVLngEspecificacion e = TVLngEspecificacion::Leer(kTresDiccionarios);
+    EXPECT_TRUE(TVLngDefi::TraducirCampos(ds, TVLngTipo::Texto, e.Texto).empty());
+    EXPECT_TRUE(TVLngDefi::TraducirCampos(ds, TVLngTipo::Etiqueta, e.Etiqueta).empty());
+    const auto porNombre = TVLngDefi::TraducirCampos(ds, TVLngTipo::Campo, e.Campo);
+    ASSERT_EQ(porNombre.size(), 1u);
+    EXPECT_EQ(porNombre[0], (std::pair<std::string, std::string>{"COD_EMPL", "Employee"}));
+}
+
+TEST_F(TVLngDefiCampos, BlankJsonDoesNothingAndALaterJsonIsIgnored)
+{
+    TVLngDefi lng;
+    lng.SetJsonText("  ");
+    lng.Translate({&ds});
+    EXPECT_FALSE(lng.Diccionarios());
+    EXPECT_EQ(etiqueta("SAL_BASI"), "Salario");
+
+    lng.SetJsonText(R"({"texto": {"traducciones": [{"original": "Nombre", "traducido": "Name"}]}})");
+    lng.Translate({&ds});
+    EXPECT_TRUE(lng.Diccionarios());
+    EXPECT_EQ(etiqueta("NOM_EMPL"), "Name");
+
+    lng.SetJsonText(kTresDiccionarios);
+    lng.Translate({&ds});
+    EXPECT_EQ(etiqueta("SAL_BASI"), "Salario");
+    EXPECT_EQ(lng.TraducirMemo("Salario"), "Salario");
+}
+
+TEST_F(TVLngDefiCampos, ABadSpecificationRaisesAndIsReadAgainNextTime)
+{
+    TVLngDefi lng;
+    lng.SetJsonText("{roto");
+    EXPECT_THROW(lng.Translate({&ds}), plat::Exception);
+    EXPECT_FALSE(lng.Diccionarios());
+    lng.SetJsonText(kTresDiccionarios);
+    lng.Translate({&ds});
+    EXPECT_EQ(etiqueta("SAL_BASI"), "Salary");
+}
+
+TEST(TVLngDefi, ReportMemosTranslateByTheirTrimmedText)
+{
+    TVLngDefi lng;
+    EXPECT_EQ(lng.TraducirMemo("Título"), "Título");  // no specification yet
+    lng.SetJsonText(kSoloTexto);
+    EXPECT_EQ(lng.TraducirMemo("  TÍTULO\n"), "Title");
+    EXPECT_EQ(lng.TraducirMemo("Título: [NOM_EMPR]"), "Título: [NOM_EMPR]");
+}
+
+}  // namespace
