@@ -4,15 +4,19 @@
 #include "forms/TFrmNmQolba.h"
 #include "forms/TFrmProgress.h"
 #include "lib/TDtmGnLibre.h"
+#include "report/qt/RptErroresQt.h"
+#include "services/qt/TraductorServicio.h"
 
 #include <QWidget>
 
 namespace host {
 
-std::unique_ptr<QWidget> CrearFormaPrincipal(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre)
+std::unique_ptr<QWidget> CrearFormaPrincipal(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre,
+                                             IFormaTraductor& traductor)
 {
     auto forma = std::make_unique<TFrmNmQolba>(dtmNmQolba, dtmGnLibre);
     forma->setObjectName("FrmNmQolba");
+    forma->Traductor = &traductor;
     return forma;
 }
 
@@ -25,20 +29,26 @@ std::unique_ptr<QWidget> CrearFormaProgreso(QWidget&)
 }
 
 ModuloObjetos::ModuloObjetos()
-    : dtmGnLibre_(std::make_unique<TDtmGnLibre>()),
+    : traductor_(std::make_unique<TraductorServicio>()),
+      dtmGnLibre_(std::make_unique<TDtmGnLibre>()),
       dtmNmQolba_(std::make_unique<TDtmNmQolba>(*dtmGnLibre_)),
-      frmNmQolba_(CrearFormaPrincipal(*dtmNmQolba_, *dtmGnLibre_)),
-      frmProgress_(CrearFormaProgreso(*frmNmQolba_))
+      frmNmQolba_(CrearFormaPrincipal(*dtmNmQolba_, *dtmGnLibre_, *traductor_)),
+      frmProgress_(CrearFormaProgreso(*frmNmQolba_)),
+      rptErrores_(std::make_unique<rpt::RptErroresQt>(frmNmQolba_.get()))
 {
+    dtmGnLibre_->ReporteErrores = rptErrores_.get();
 }
 
 ModuloObjetos::~ModuloObjetos()
 {
+    dtmGnLibre_->ReporteErrores = nullptr;
+    rptErrores_.reset();
     frmProgress_.reset();
     frmNmQolba_->close();
     frmNmQolba_.reset();
     dtmGnLibre_.reset();
     dtmNmQolba_.reset();
+    traductor_.reset();
 }
 
 }  // namespace host

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class IFormaTraductor;
+class IRptErrores;
 class QWidget;
 class TDtmGnLibre;
 class TDtmNmQolba;
@@ -20,7 +22,9 @@ namespace host {
 
 // The report's main form TFrmNmQolba, named "FrmNmQolba"; it reads the
 // session from lib::VariablesSesion::Modulo() and logs in when first shown.
-std::unique_ptr<QWidget> CrearFormaPrincipal(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre);
+// The translation service reaches it through `traductor`.
+std::unique_ptr<QWidget> CrearFormaPrincipal(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre,
+                                             IFormaTraductor& traductor);
 // The progress window TFrmProgress, hidden, named "FrmProgress".
 std::unique_ptr<QWidget> CrearFormaProgreso(QWidget& frmNmQolba);
 
@@ -37,10 +41,12 @@ public:
     QWidget& FrmProgress() { return *frmProgress_; }
 
 private:
+    std::unique_ptr<IFormaTraductor> traductor_;
     std::unique_ptr<TDtmGnLibre> dtmGnLibre_;
     std::unique_ptr<TDtmNmQolba> dtmNmQolba_;
     std::unique_ptr<QWidget> frmNmQolba_;
     std::unique_ptr<QWidget> frmProgress_;
+    std::unique_ptr<IRptErrores> rptErrores_;  // the general library's error report, over the main form
 };
 
 }  // namespace host

@@ -162,8 +162,9 @@ private:
             }
         if (t_.pageFooter)
             if (auto footer = LayoutBand(*t_.pageFooter)) {
+                // Placed before the body's limit moves above it, or it would clip itself away.
+                Place(*footer, bottom_ - footer->height);
                 bottom_ -= footer->height;
-                Place(*footer, bottom_);
             }
     }
 

@@ -114,6 +114,8 @@ TEST_F(ReportEngineTest, EachContractOnItsOwnPageWithHeaderAndFooter)
         const rpt::TextObject* footer = rptfx::Text(page, "Prog");
         ASSERT_NE(footer, nullptr);
         EXPECT_EQ(footer->text, "Varuno: VNmQolba");
+        ASSERT_EQ(footer->lines.size(), 1u) << "the footer's text is laid out, not clipped away";
+        EXPECT_EQ(footer->lines[0].text, "Varuno: VNmQolba");
         EXPECT_NEAR(footer->box.y, 279.4 - 10 - 8 + 1, 1e-9);  // the footer band sits on the bottom margin
         EXPECT_NEAR(rptfx::Text(page, "NomEmpr")->box.y, 10, 1e-9);
         EXPECT_NEAR(rptfx::Text(page, "NomEmpr")->box.x, 10 + 35, 1e-9);  // left margin
