@@ -4,6 +4,8 @@
 #include "forms/TFrmNmQolba.h"
 #include "forms/TFrmProgress.h"
 #include "lib/TDtmGnLibre.h"
+#include "lib/VariablesSesion.h"
+#include "notes/NotasForma.h"
 #include "report/qt/RptErroresQt.h"
 #include "services/qt/TraductorServicio.h"
 
@@ -37,10 +39,16 @@ ModuloObjetos::ModuloObjetos()
       rptErrores_(std::make_unique<rpt::RptErroresQt>(frmNmQolba_.get()))
 {
     dtmGnLibre_->ReporteErrores = rptErrores_.get();
+    auto& forma = static_cast<TFrmNmQolba&>(*frmNmQolba_);
+    notas_ = std::make_unique<NotasForma>(&forma.DCOMCnction, lib::VariablesSesion::Modulo().gStCodUsua,
+                                          forma.objectName().toStdString(), forma.TituloNotas);
+    forma.Notas = notas_.get();
 }
 
 ModuloObjetos::~ModuloObjetos()
 {
+    static_cast<TFrmNmQolba&>(*frmNmQolba_).Notas = nullptr;
+    notas_.reset();
     dtmGnLibre_->ReporteErrores = nullptr;
     rptErrores_.reset();
     frmProgress_.reset();

@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class IFormaNotas;
 class IFormaTraductor;
 class IRptErrores;
 class QWidget;
@@ -46,7 +47,8 @@ private:
     std::unique_ptr<TDtmNmQolba> dtmNmQolba_;
     std::unique_ptr<QWidget> frmNmQolba_;
     std::unique_ptr<QWidget> frmProgress_;
-    std::unique_ptr<IRptErrores> rptErrores_;  // the general library's error report, over the main form
+    std::unique_ptr<IRptErrores> rptErrores_;
+    std::unique_ptr<IFormaNotas> notas_;  // the form's notes button, on the form's connection  // the general library's error report, over the main form
 };
 
 }  // namespace host
