@@ -512,15 +512,20 @@ void TfrmFormaReporte::vestirBandaSuperior()
 
 void TfrmFormaReporte::vestirBotones()
 {
-    for (QPushButton* b : ui->PnlOkCancel->findChildren<QPushButton*>())
-        b->setMinimumWidth(100);
     // The selection button keeps its glyph but reads like its neighbours.
     QToolButton& qbe = *ui->DBQbe1;
-    qbe.setMinimumSize(100, 0);
+    qbe.setMinimumSize(0, 0);
     qbe.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    qbe.setFixedHeight(ui->BitBtnPrelimin->sizeHint().height());
     qbe.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     qbe.setAutoRaise(false);
+    const auto botones = ui->PnlOkCancel->findChildren<QAbstractButton*>();
+    int alto = 0;
+    for (const QAbstractButton* b : botones)
+        alto = std::max(alto, b->sizeHint().height());
+    for (QAbstractButton* b : botones) {
+        b->setMinimumWidth(100);
+        b->setFixedHeight(alto);
+    }
 }
 
 void TfrmFormaReporte::vestirBarraEstado()

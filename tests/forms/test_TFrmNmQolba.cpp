@@ -11,10 +11,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -51,7 +56,32 @@ protected:
             *foco = QApplication::focusWidget();
         return error;
     }
+
+    // The report types box is at least the classic height and, on screen,
+    // shows each of its items whole.
+    void ExpectTiposLegibles(int items)
+    {
+        auto* caja = findChild<QGroupBox>("RgpTipoReporte");
+        EXPECT_GE(caja->height(), TFrmNmQolba::AlturaTipoReporte(items));
+        frm->resize(1024, 700);
+        frm->show();
+        QApplication::processEvents();
+        const auto tipos = caja->findChildren<QRadioButton*>();
+        ASSERT_EQ(tipos.size(), items);
+        for (QRadioButton* r : tipos) {
+            SCOPED_TRACE(r->text().toStdString());
+            EXPECT_TRUE(r->isVisible());
+            EXPECT_GE(r->height(), r->minimumSizeHint().height());
+            EXPECT_TRUE(caja->contentsRect().contains(r->geometry())) << "clipped by the frame";
+        }
+    }
 };
+
+TEST(AlturaTipoReporte, SixteenPerItemAndTwentyFiveForTheFrame)
+{
+    EXPECT_EQ(TFrmNmQolba::AlturaTipoReporte(1), 41);
+    EXPECT_EQ(TFrmNmQolba::AlturaTipoReporte(2), 57);
+}
 
 TEST_P(FrmNmQolba, StartUpState)
 {
@@ -74,10 +104,38 @@ TEST_P(FrmNmQolba, StartUpState)
     const auto tipos = findChild<QGroupBox>("RgpTipoReporte")->findChildren<QRadioButton*>();
     ASSERT_FALSE(tipos.empty());
     EXPECT_EQ(tipos[0]->text(), QString("Nómina"));
-    EXPECT_EQ(findChild<QGroupBox>("RgpTipoReporte")->height(), 16 * static_cast<int>(tipos.size()) + 25);
+    ExpectTiposLegibles(1);
     for (const char* etiqueta : {"lblNmEparcValDdly", "lblNmEparcValLibr"})
         EXPECT_EQ(findChild<QLabel>(etiqueta)->cursor().shape(), Qt::PointingHandCursor)
             << etiqueta << ": linked to the payroll-parameter program";
+}
+
+// On the smallest host window: no scrolling, nothing squeezed below what it
+// needs, each payroll check beside its caption, and the grid gets the room.
+TEST_P(FrmNmQolba, FitsASmallHostWindow)
+{
+    frm->resize(1024, 700);
+    frm->show();
+    QApplication::processEvents();
+    auto* scroll = findChild<QScrollArea>("ScBFrm");
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0);
+    for (QWidget* w : frm->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->objectName().isEmpty() || qobject_cast<QScrollBar*>(w))
+            continue;
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_GE(w->width(), std::min(w->minimumSizeHint().width(), w->sizeHint().width()));
+        EXPECT_GE(w->height(), std::min(w->minimumSizeHint().height(), w->sizeHint().height()));
+    }
+    for (const auto& [caja, etiqueta] : {std::pair{"DBChkNmEparcValDdly", "lblNmEparcValDdly"},
+                                         std::pair{"DBChkNmEparcValLibr", "lblNmEparcValLibr"}}) {
+        SCOPED_TRACE(etiqueta);
+        const QRect c = findChild<QWidget>(caja)->geometry();
+        const QRect e = findChild<QWidget>(etiqueta)->geometry();
+        EXPECT_LE(e.left() - c.right(), 12);
+        EXPECT_LT(std::abs(e.center().y() - c.center().y()), 4);
+    }
+    EXPECT_GT(findChild<QWidget>("VarunoDBgrid1")->height(), frm->height() * 2 / 5);
 }
 
 TEST_P(FrmNmQolba, ValidaParamsMessagesAndFocus)
@@ -147,10 +205,13 @@ TEST_P(FrmNmQolba, BonusesSkipTheStartDate)
 {
     db->Execute("UPDATE NM_EPARC SET VAL_PRIM = 'S'");
     dm->QryNmEparc.Close();  // same company: the re-query would keep the old rows
+    frm->resize(1024, 700);
+    frm->show();  // as in the host, where the items are rebuilt on a visible form
+    QApplication::processEvents();
     frm->cmbEmpresaChange();
     const auto tipos = findChild<QGroupBox>("RgpTipoReporte")->findChildren<QRadioButton*>();
     ASSERT_EQ(tipos.size(), 2);
-    EXPECT_EQ(findChild<QGroupBox>("RgpTipoReporte")->height(), 57);
+    ExpectTiposLegibles(2);
     tipos[1]->setChecked(true);
     EXPECT_EQ(frm->TipoReporte(), 'P');
     EXPECT_FALSE(findChild<QLineEdit>("EdtFecInic")->isEnabled());
