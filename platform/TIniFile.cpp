@@ -4,6 +4,7 @@
 #include "platform/NumberFormat.h"
 #include "platform/StrUtils.h"
 #include "platform/SystemError.h"
+#include "platform/WriteAll.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -72,19 +73,6 @@ std::string readWholeFile(const std::string& path)
     return data;
 }
 
-bool writeAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -324,7 +312,7 @@ void TIniFile::save()
         mode = ::stat(fileName_.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
     }
     const std::string data = serialise();
-    bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && plat::WriteAll(fd, data) && ::fsync(fd) == 0;
     int err = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

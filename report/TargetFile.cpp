@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/SystemError.h"
+#include "platform/WriteAll.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,24 +11,6 @@
 #include <unistd.h>
 
 namespace rpt {
-
-namespace {
-
-bool WriteAll(int fd, std::string_view data)
-{
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-}  // namespace
 
 TargetFile::TargetFile(std::string target) : target_(std::move(target)), temp_(target_ + ".XXXXXX")
 {
@@ -60,7 +43,7 @@ void TargetFile::Commit(std::string_view contents)
     const int fd = ::open(temp_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0)
         Fail(errno);
-    bool ok = WriteAll(fd, contents);
+    bool ok = plat::WriteAll(fd, contents);
     int err = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
