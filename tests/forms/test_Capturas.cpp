@@ -7,8 +7,11 @@
 #include "report/NmQolbaReportes.h"
 #include "report/qt/PreviewView.h"
 #include "report/qt/ReportPreview.h"
+#include "qbe/qt/TVQBE.h"
+#include "qbe/qt/TVSDBQbeButton.h"
 
 #include <QPixmap>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +62,18 @@ TEST_P(Capturas, FormAfterARunAndThePreviewOfItsDetailedReport)
     vista.View().SetFit(rpt::PreviewView::Fit::PageWidth);
     vista.View().GoToPage(0);
     Guardar(vista, carpeta / "vista-previa.png");
+    vista.close();
+
+    // The selection dialog as the button opens it, over the form.
+    auto* boton = frm->findChild<TVSDBQbeButton*>("DBQbe1");
+    ASSERT_NE(boton, nullptr);
+    boton->AlCrearDialogo = [&](TVQBE& d) {
+        QTimer::singleShot(0, &d, [&] {
+            Guardar(d, carpeta / "dialogo-seleccion.png");
+            d.SpdBttnCancelarClick();
+        });
+    };
+    boton->click();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, Capturas, testing::Values(qolbatest::Motor::Sqlite), qolbatest::NombreMotor);
