@@ -215,6 +215,9 @@ void DefinirCdsDetProto(TClientDataSet& ds)
     // Descending on the type alone: "I" rows before "E" rows of each contract.
     ds.IndexDefs().Add(std::string(kCdsDetProtoIndex2), "TIP_CONC;COD_EMPL;NRO_CONT", {}, "TIP_CONC");
     ds.SetIndexName(std::string(kCdsDetProtoIndex2));
+    // Not for ordering: the filter to one contract that follows the result
+    // row is answered by a lookup here instead of a scan of every row.
+    ds.IndexDefs().Add("IxDetContrato", std::string(kIndiceContrato), {}, "");
 }
 
 void DefinirCdsQolbe1(TClientDataSet& ds)

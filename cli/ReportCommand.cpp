@@ -12,7 +12,6 @@
 #include "qbe/IQbeDialog.h"
 #include "qbe/TVSDBQbe.h"
 #include "report/NmQolbaReportes.h"
-#include "report/ReportExports.h"
 #include "server/EmbeddedServer.h"
 
 #include "platform/DateTime.h"
@@ -421,7 +420,7 @@ bool informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const 
         dtm.gBoAbrirExcel = false;
         dtm.GenerarListadoExcel();
     } else {
-        rpt::ExportPdf(rpt::PrepararReporte(dtm, o.format == "D" ? "frxRNmQolba" : "frxRNmQolbe", compania), o.out);
+        rpt::EscribirReportePdf(dtm, o.format == "D" ? "frxRNmQolba" : "frxRNmQolbe", compania, o.out);
     }
     return errores;
 }

@@ -1,5 +1,6 @@
 #include "report/NmQolbaReportes.h"
 
+#include "report/PdfWriter.h"
 #include "report/PlantillaIncorporada.h"
 #include "report/ReportEngine.h"
 
@@ -104,6 +105,15 @@ ReportBindings Enlaces(TDtmNmQolba& modulo, bool resumen, plat::TClientDataSet& 
     return b;
 }
 
+ReportTemplate Plantilla(const std::string& plantilla, plat::TClientDataSet& empresa)
+{
+    if (plantilla != kDetallado && plantilla != kResumen)
+        throw plat::Exception("Plantilla de reporte desconocida '" + plantilla + "'; se esperaba frxRNmQolba o frxRNmQolbe");
+    ReportTemplate t = CargarPlantilla(plantilla);
+    QuitarImagenesSinCampo(t, "QryGnEmpre", empresa);  // the module's own company row has no logo field
+    return t;
+}
+
 }  // namespace
 
 PreparedReport PrepararReporte(TDtmNmQolba& modulo, const std::string& plantilla)
@@ -113,11 +123,17 @@ PreparedReport PrepararReporte(TDtmNmQolba& modulo, const std::string& plantilla
 
 PreparedReport PrepararReporte(TDtmNmQolba& modulo, const std::string& plantilla, plat::TClientDataSet& empresa)
 {
-    if (plantilla != kDetallado && plantilla != kResumen)
-        throw plat::Exception("Plantilla de reporte desconocida '" + plantilla + "'; se esperaba frxRNmQolba o frxRNmQolbe");
-    ReportTemplate t = CargarPlantilla(plantilla);
-    QuitarImagenesSinCampo(t, "QryGnEmpre", empresa);  // the module's own company row has no logo field
+    const ReportTemplate t = Plantilla(plantilla, empresa);
     return ReportEngine(t, Enlaces(modulo, plantilla == kResumen, empresa)).Prepare();
+}
+
+void EscribirReportePdf(TDtmNmQolba& modulo, const std::string& plantilla, plat::TClientDataSet& empresa,
+                        const std::string& path)
+{
+    const ReportTemplate t = Plantilla(plantilla, empresa);
+    ReportEngine engine(t, Enlaces(modulo, plantilla == kResumen, empresa));
+    PdfWriter writer(path);
+    engine.Prepare(writer);
 }
 
 }  // namespace rpt

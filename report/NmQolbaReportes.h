@@ -26,4 +26,10 @@ namespace rpt {
 PreparedReport PrepararReporte(TDtmNmQolba& modulo, const std::string& plantilla);
 PreparedReport PrepararReporte(TDtmNmQolba& modulo, const std::string& plantilla, plat::TClientDataSet& empresa);
 
+// The same report straight into a PDF file, a page at a time, never the
+// whole report in memory (the batch command's way). The file appears under
+// path only when complete; a failure half-way leaves none.
+void EscribirReportePdf(TDtmNmQolba& modulo, const std::string& plantilla, plat::TClientDataSet& empresa,
+                        const std::string& path);
+
 }  // namespace rpt

@@ -68,8 +68,8 @@ bool HasFrame(const Frame& f)
 // One Prepare: the state that changes while the pages fill.
 class Run final : public ExprContext, public ReportScript {
 public:
-    Run(const ReportTemplate& t, const ReportBindings& b)
-        : t_(t), b_(b), visible_(static_cast<std::size_t>(t.idCount), 1), fill_(static_cast<std::size_t>(t.idCount), kNoColor),
+    Run(const ReportTemplate& t, const ReportBindings& b, PageSink& sink)
+        : t_(t), b_(b), sink_(sink), visible_(static_cast<std::size_t>(t.idCount), 1), fill_(static_cast<std::size_t>(t.idCount), kNoColor),
           fields_(static_cast<std::size_t>(t.slotCount), nullptr), now_(b.now ? *b.now : plat::Now())
     {
         t.ForEachBand([this](const Band& band) {
@@ -79,17 +79,17 @@ public:
                 fill_[Index(o.id)] = o.fill;
             }
         });
-        out_.title = t.title;
     }
 
-    PreparedReport Prepare()
+    void Prepare()
     {
         NewPage();
         for (const DataBand& d : t_.data)
             PrintData(d, 0);
         if (t_.summary)
             PrintBand(*t_.summary);
-        return std::move(out_);
+        sink_.Page(std::move(page_));
+        sink_.Finish(std::move(outline_), t_.title);
     }
 
     // --- ExprContext ---------------------------------------------------------
@@ -112,7 +112,7 @@ public:
         return value;
     }
 
-    int Page() const override { return static_cast<int>(out_.pages.size()); }
+    int Page() const override { return pages_; }
     plat::TDateTime Now() const override { return now_; }
     int Count(const std::string& band) const override { return Count(std::string_view(band)); }
 
@@ -151,7 +151,10 @@ private:
     void NewPage()
     {
         const PageSetup& s = t_.page;
-        out_.pages.push_back(rpt::Page{s.width, s.height, {}});
+        if (pages_ > 0)
+            sink_.Page(std::move(page_));
+        page_ = rpt::Page{s.width, s.height, {}};
+        ++pages_;
         y_ = s.marginTop;
         bottom_ = s.height - s.marginBottom;
         hasBody_ = false;
@@ -170,7 +173,7 @@ private:
 
     void Place(BandOutput& band, double top)
     {
-        std::vector<PageObject>& objects = out_.pages.back().objects;
+        std::vector<PageObject>& objects = page_.objects;
         const double limit = std::max(bottom_, top);
         for (PageObject& o : band.objects) {
             Shift(o, top);
@@ -231,12 +234,12 @@ private:
         int& count = counts_[d.row.name];
         ++count;  // the row sees its own number
         const double top = y_;
-        const std::size_t page = out_.pages.size();
+        const int page = pages_;
         if (!PrintBand(d.row)) {
             --counts_[d.row.name];
         } else if (d.outline) {
-            const bool moved = out_.pages.size() != page;
-            out_.outline.push_back(OutlineItem{MemoValue(*d.outline, ""), static_cast<int>(out_.pages.size()) - 1,
+            const bool moved = pages_ != page;
+            outline_.push_back(OutlineItem{MemoValue(*d.outline, ""), pages_ - 1,
                                                moved ? t_.page.marginTop : top, level});
         }
         PrintBands(d.children);
@@ -374,19 +377,37 @@ private:
 
     const ReportTemplate& t_;
     const ReportBindings& b_;
+    PageSink& sink_;
     std::vector<char> visible_;
     std::vector<Color> fill_;
     std::vector<const plat::TField*> fields_;
     std::map<std::string, plat::Variant, std::less<>> script_;
     std::unordered_map<std::string, int> counts_;
     plat::TDateTime now_;
-    PreparedReport out_;
+    rpt::Page page_;  // the one filling; the earlier ones are the sink's
+    int pages_ = 0;
+    std::vector<OutlineItem> outline_;
     double y_ = 0;
     double bottom_ = 0;
     bool hasBody_ = false;
     std::string lastPictureBytes_;
     std::optional<DecodedPicture> lastPicture_;
     Pixels lastPixels_;  // shared by every page that shows the picture
+};
+
+// The whole report in memory, for the preview and the outputs that need it.
+class Collector final : public PageSink {
+public:
+    explicit Collector(PreparedReport& out) : out_(out) {}
+    void Page(rpt::Page&& page) override { out_.pages.push_back(std::move(page)); }
+    void Finish(std::vector<OutlineItem> outline, std::string title) override
+    {
+        out_.outline = std::move(outline);
+        out_.title = std::move(title);
+    }
+
+private:
+    PreparedReport& out_;
 };
 
 // Every name the template binds must be bound before a run starts, so
@@ -439,8 +460,16 @@ ReportEngine::ReportEngine(const ReportTemplate& report, ReportBindings bindings
 
 PreparedReport ReportEngine::Prepare()
 {
+    PreparedReport out;
+    Collector collector(out);
+    Prepare(collector);
+    return out;
+}
+
+void ReportEngine::Prepare(PageSink& sink)
+{
     const plat::FormatSettingsScope scope(bindings_.formatSettings);
-    return Run(report_, bindings_).Prepare();
+    Run(report_, bindings_, sink).Prepare();
 }
 
 }  // namespace rpt

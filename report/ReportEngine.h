@@ -12,8 +12,10 @@
 //
 // The constructor raises plat::Exception when the template names a dataset
 // or a handler that is not bound; Prepare raises what a field, a format or
-// a handler raises, prefixed with the object or band at fault.
+// a handler raises, prefixed with the object or band at fault, and what its
+// sink raises, as it is.
 
+#include "report/PageSink.h"
 #include "report/PreparedReport.h"
 #include "report/ReportScript.h"
 #include "report/ReportTemplate.h"
@@ -47,7 +49,10 @@ class ReportEngine {
 public:
     ReportEngine(const ReportTemplate& report, ReportBindings bindings);
 
+    // The whole report at once (the preview's way).
     PreparedReport Prepare();
+    // Each page to the sink as soon as it is complete; nothing kept here.
+    void Prepare(PageSink& sink);
 
 private:
     const ReportTemplate& report_;

@@ -1,0 +1,275 @@
+// The detailed and the summary PDF of a seeded company (20,000 contracts, 6
+// months, embedded SQLite): the data run once, then each report prepared
+// and written, a page at a time as the batch command does it, and also
+// whole (prepared into memory, then written, as the preview's export).
+// Against a bare libharu loop that draws as many text items on as many
+// pages with the same embedded font; goal: within 2x of it. The peak
+// memory of each way of writing the detailed report is printed.
+//
+// Arguments: [contracts]. The temporary database is removed at the end.
+
+#include "BenchMemory.h"
+
+#include "calc/NmQolbaDataRun.h"
+#include "calc/TDtmNmQolba.h"
+#include "data/SClientDataSet.h"
+#include "data/SDCOMConnection.h"
+#include "lib/TDtmGnLibre.h"
+#include "report/FontMetrics.h"
+#include "report/NmQolbaReportes.h"
+#include "report/ReportExports.h"
+#include "server/AppServer.h"
+#include "server/DbConnection.h"
+#include "server/InProcessRpcChannel.h"
+#include "server/PasswordHash.h"
+#include "server/Seed.h"
+
+#include "platform/DateTime.h"
+
+#include <hpdf.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <malloc.h>
+#include <unistd.h>
+
+using plat::Variant;
+
+namespace {
+
+const char* kPassword = "clave-del-banco-de-pruebas";
+constexpr int kMonths = 6;
+
+double seconds(const std::function<void()>& work)
+{
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A seeded company behind an in-process server, logged in, and the data
+// module filled by the data run as the batch command fills it.
+struct Company {
+    std::filesystem::path folder;
+    server::ServerSettings settings;
+    std::unique_ptr<server::AppServer> app;
+    data::ServerRegistry registry;
+    std::unique_ptr<data::SDCOMConnection> connection;
+    int32_t sessionId = 0;
+    TDtmGnLibre library;
+    std::unique_ptr<TDtmNmQolba> module;
+    std::unique_ptr<data::SClientDataSet> company;  // with its logo, as the report form keeps it
+
+    explicit Company(int contracts)
+    {
+        folder = std::filesystem::temp_directory_path() / ("varuno-bench-report-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        settings.dbUri = "sqlite:" + (folder / "banco.db").string();
+        settings.mailboxKeyFile = (folder / "buzon.key").string();
+        const double seeding = seconds([&] {
+            std::unique_ptr<server::DbConnection> db = server::OpenDatabase(settings.dbUri);
+            server::SeedOptions options;
+            options.contracts = contracts;
+            options.months = kMonths;
+            options.passwordHash = server::HashPassword(kPassword);
+            server::SeedDatabase(*db, options);
+        });
+        std::printf("seed: %d contracts, %d months: %.2f s\n", contracts, kMonths, seeding);
+        app = std::make_unique<server::AppServer>(settings);
+        registry.Register(data::ServerRegistry::kClassicClassId, data::ServerRegistry::kClassicProgId,
+                          [this](const data::ConnectionTarget&) -> std::unique_ptr<data::RpcChannel> {
+                              return std::make_unique<server::InProcessRpcChannel>(app->Dispatcher());
+                          });
+        connection = std::make_unique<data::SDCOMConnection>("DCOMCnction", registry);
+        connection->SetServerName(std::string(data::ServerRegistry::kClassicProgId));
+        std::vector<Variant> args{
+            plat::VarArrayOf({"BANCO", "DEMO", kPassword, "D", int32_t{1}, "VNMQOLBA", "127.0.0.1", "DCOM"}),
+            Variant(std::vector<Variant>{}), Variant("")};
+        if (connection->AppServer().Call("ProgramLogin", args).AsInteger() != 0)
+            throw std::runtime_error("login: " + args[2].ToText());
+        sessionId = args[1].Elements()[12].AsInteger();
+        const double running = seconds([&] { Run(); });
+        std::printf("data run (4 threads): %.2f s, %d contracts\n", running, module->QryNmContr.RecordCount());
+    }
+    ~Company()
+    {
+        module.reset();
+        company.reset();
+        connection.reset();
+        app.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    void Run()
+    {
+        module = std::make_unique<TDtmNmQolba>(library);
+        TDtmNmQolba& m = *module;
+        m.SetConnection(*connection);
+        m.gSmCodEmpr = 1;
+        m.gStCodUsua = "DEMO";
+        m.gStTipoReporte = "N";
+        m.gDtFecInic = plat::EncodeDate(2026, 6, 1);
+        m.gDtFecFina = plat::EncodeDate(2026, 6, 30);
+        const Variant one(int16_t{1});
+        library.ReConsultar(m.QryGnEmpre, {one});
+        library.ReConsultar(m.QryNmEparc, {one});
+        library.ReConsultar(m.QryGnDivip, {});
+        company = std::make_unique<data::SClientDataSet>("CdsGnEmpre");
+        company->RemoteServer = connection.get();
+        company->SetProviderName("DtsGnEmpre");
+        company->SetCommandText("SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR FROM GN_EMPRE "
+                                "WHERE COD_EMPR = :PSM_COD_EMPR");
+        company->Params().CreateParam(plat::ftSmallint, "PSM_COD_EMPR");
+        library.ReConsultar(*company, {one});
+        m.QryNmContr.SetCommandText(m.QryNmContr.CommandText() + "  AND B.COD_EMPR = 1\nORDER BY A.COD_EMPL, B.NRO_CONT\n");
+        m.QryNmContr.Open();
+
+        NmQolbaDataRun::Sesion s;
+        s.SessionId = sessionId;
+        s.CodigoEmpresa = 1;
+        s.ClientDirIP = "127.0.0.1";
+        s.CodProg = "VNMQOLBA";
+        s.AliasConn = "BANCO";
+        s.UserName = "DEMO";
+        s.UserPass = kPassword;
+        s.TipoUsuario = "D";
+        s.Protocolo = "DCOM";
+        s.CantHilos = 4;
+        s.Registry = &registry;
+        NmQolbaDataRun run(*connection, s, m.QryNmContr, {m.cdsQolbe, m.cdsDetProto, m.cdsQolbe1, m.cdsDetProto1});
+        const NmQolbaDataRun::Resultado r = run.ObtenerDatos(m.gDtFecInic, m.gDtFecFina, 'N');
+        if (r.ConErrores)
+            std::printf("  data run with errors: %s\n", r.Mensaje.c_str());
+    }
+};
+
+struct Counts {
+    std::size_t pages = 0, texts = 0, objects = 0;
+};
+
+// A text item is what the PDF draws with one text-out: a line, or each of its spans.
+Counts Count(const rpt::PreparedReport& r)
+{
+    Counts c;
+    c.pages = r.pages.size();
+    for (const rpt::Page& page : r.pages)
+        for (const rpt::PageObject& o : page.objects) {
+            ++c.objects;
+            if (const auto* t = std::get_if<rpt::TextObject>(&o))
+                for (const rpt::TextLine& line : t->lines)
+                    c.texts += line.spans.empty() ? 1 : line.spans.size();
+        }
+    return c;
+}
+
+void NoError(HPDF_STATUS, HPDF_STATUS, void*) {}
+
+// As many text-outs of a typical line on as many letter pages, the regular
+// face embedded, compressed, saved.
+double BareLibharu(const Counts& c, const std::string& path)
+{
+    return seconds([&] {
+        HPDF_Doc doc = HPDF_New(NoError, nullptr);
+        HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
+        HPDF_SetCurrentEncoder(doc, "WinAnsiEncoding");
+        const char* name = HPDF_LoadTTFontFromFile(doc, rpt::FontFile(rpt::Font{}).c_str(), HPDF_TRUE);
+        const HPDF_Font font = HPDF_GetFont(doc, name, "WinAnsiEncoding");
+        const std::size_t perPage = c.texts / c.pages;
+        for (std::size_t p = 0; p < c.pages; ++p) {
+            const HPDF_Page page = HPDF_AddPage(doc);
+            HPDF_Page_SetWidth(page, 612);
+            HPDF_Page_SetHeight(page, 792);
+            HPDF_Page_BeginText(page);
+            HPDF_Page_SetFontAndSize(page, font, 8);
+            for (std::size_t i = 0; i < perPage; ++i)
+                HPDF_Page_TextOut(page, 30 + static_cast<HPDF_REAL>(i % 4) * 140, 760 - static_cast<HPDF_REAL>(i % 70) * 10,
+                                  "INGRESOS 1.234.567");
+            HPDF_Page_EndText(page);
+        }
+        HPDF_SaveToFile(doc, path.c_str());
+        HPDF_Free(doc);
+    });
+}
+
+struct Figures {
+    double seconds = 0;
+    double peakMiB = 0;
+};
+
+// Freed heap is given back first, or a phase would reuse the last one's
+// pages without its peak showing.
+Figures Measured(const std::function<void()>& work)
+{
+    ::malloc_trim(0);
+    benchmem::ResetPeak();
+    const double before = benchmem::CurrentMiB();
+    Figures f;
+    f.seconds = seconds(work);
+    f.peakMiB = benchmem::PeakMiB() - before;
+    return f;
+}
+
+void Report(Company& c, const char* name, const char* plantilla)
+{
+    const std::string streamed = (c.folder / (std::string(plantilla) + "-flujo.pdf")).string();
+    const std::string whole = (c.folder / (std::string(plantilla) + "-entero.pdf")).string();
+    const std::string bare = (c.folder / (std::string(plantilla) + "-libharu.pdf")).string();
+
+    const Figures s = Measured([&] { rpt::EscribirReportePdf(*c.module, plantilla, *c.company, streamed); });
+    Counts counts;
+    double prepare = 0, write = 0;
+    const Figures w = Measured([&] {
+        rpt::PreparedReport r;
+        prepare = seconds([&] { r = rpt::PrepararReporte(*c.module, plantilla, *c.company); });
+        counts = Count(r);
+        write = seconds([&] { rpt::ExportPdf(r, whole); });
+    });
+    double b = 0;
+    const Figures bf = Measured([&] { b = BareLibharu(counts, bare); });
+    // What the data module's scrolling costs alone (each contract filters
+    // the concept lines), part of every way of preparing.
+    TDtmNmQolba& m = *c.module;
+    const double walk = seconds([&] {
+        for (m.QryNmContr.First(); !m.QryNmContr.Eof(); m.QryNmContr.Next()) {
+        }
+    });
+    const double pages = static_cast<double>(counts.pages);
+    std::printf("\n%s: %zu pages, %zu text items, %zu objects\n", name, counts.pages, counts.texts, counts.objects);
+    std::printf("  streamed (prepare + write a page at a time) %7.2f s  %8.0f pages/s  peak +%.0f MiB  %.1f MiB file\n",
+                s.seconds, pages / s.seconds, s.peakMiB, static_cast<double>(std::filesystem::file_size(streamed)) / 1048576.0);
+    std::printf("  whole (prepare %.2f s, write %.2f s)        %7.2f s  %8.0f pages/s  peak +%.0f MiB\n", prepare, write,
+                w.seconds, pages / w.seconds, w.peakMiB);
+    std::printf("  bare libharu loop                          %7.2f s  %8.0f pages/s  peak +%.0f MiB  %.1f MiB file\n", b,
+                pages / b, bf.peakMiB,
+                static_cast<double>(std::filesystem::file_size(bare)) / 1048576.0);
+    std::printf("  walking the contracts alone (the module's detail filter) %.2f s\n", walk);
+    std::printf("  ratio streamed / bare: %.2fx (goal <= 2x); without the walk: %.2fx; whole's write alone / bare: %.2fx\n",
+                s.seconds / b, (s.seconds - walk) / b, write / b);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    const int contracts = argc > 1 ? std::atoi(argv[1]) : 20000;
+    try {
+        Company c(contracts);
+        Report(c, "detailed (frxRNmQolba)", "frxRNmQolba");
+        Report(c, "summary (frxRNmQolbe)", "frxRNmQolbe");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_report: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,175 @@
+// The PDF written a page at a time: the engine hands over each page as it
+// completes, the file reads as the one written from the whole report, and
+// a failure half-way leaves the target as it was and no temporary behind.
+
+#include "NmQolbaReportFixture.h"
+#include "ReportTestData.h"
+
+#include "report/NmQolbaReportes.h"
+#include "report/PdfWriter.h"
+#include "report/ReportEngine.h"
+
+#include "platform/Exception.h"
+#include "tests/platform/fixtures/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using rptfx::Contract;
+using rptfx::ReportTestData;
+
+constexpr const char* kPerContract = R"json({
+  "title": "Por contrato",
+  "pageHeader": {"name": "PageHeader1", "height": 6, "objects": [
+    {"name": "Pagina", "box": [150, 0, 45, 5], "text": "Página: [PAGE#]", "halign": "right"}]},
+  "data": [{"name": "MasterData1", "dataset": "QryNmContr", "height": 6, "newPagePerRow": true,
+            "beforePrint": "Master", "outline": "Empleado [QryNmContr.\"COD_EMPL\"]",
+    "objects": [{"name": "CodEmpl", "box": [0, 0, 20, 5], "text": "[QryNmContr.\"COD_EMPL\"]"}]}],
+  "summary": {"name": "Summary", "height": 6, "objects": [
+    {"name": "Count", "box": [0, 0, 100, 6], "text": "Contratos: [COUNT(MasterData1,0)]"}]}
+})json";
+
+std::vector<Contract> Contracts(int n)
+{
+    std::vector<Contract> rows;
+    for (int i = 1; i <= n; ++i)
+        rows.push_back({100 + i, "1", "Empleado " + std::to_string(i), 1000, 0.5, -10, {}});
+    return rows;
+}
+
+// What the engine hands over, and when.
+struct Recorder final : rpt::PageSink {
+    std::vector<std::string> events;
+    std::vector<rpt::OutlineItem> outline;
+    void Page(rpt::Page&& page) override { events.push_back(rptfx::TextOf(page, "Pagina")); }
+    void Finish(std::vector<rpt::OutlineItem> items, std::string title) override
+    {
+        outline = std::move(items);
+        events.push_back("fin " + title);
+    }
+};
+
+class PdfWriterTest : public ::testing::Test {
+protected:
+    // failOnRow: the master's handler raises on that row (from 1); 0 never.
+    rpt::ReportEngine Engine(int failOnRow = 0)
+    {
+        report_ = rpt::ReportTemplate::Parse(kPerContract, "prueba.json");
+        rpt::ReportBindings b = data_.Bindings();
+        b.handlers["Master"] = [this, failOnRow](rpt::ReportScript&) {
+            if (++rows_ == failOnRow)
+                throw plat::Exception("falla provocada");
+        };
+        return rpt::ReportEngine(report_, std::move(b));
+    }
+
+    ReportTestData data_{Contracts(4)};
+    rpt::ReportTemplate report_;
+    int rows_ = 0;
+    TempFolder folder_;
+    std::string target_ = folder_ / "reporte.pdf";
+};
+
+TEST_F(PdfWriterTest, EngineHandsOverEachPageInOrderThenTheOutline)
+{
+    Recorder sink;
+    Engine().Prepare(sink);
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"Página: 1", "Página: 2", "Página: 3", "Página: 4", "fin Por contrato"}));
+    const rpt::PreparedReport whole = Engine().Prepare();
+    ASSERT_EQ(sink.outline.size(), whole.outline.size());
+    for (std::size_t i = 0; i < whole.outline.size(); ++i) {
+        EXPECT_EQ(sink.outline[i].title, whole.outline[i].title);
+        EXPECT_EQ(sink.outline[i].page, whole.outline[i].page);
+    }
+}
+
+TEST_F(PdfWriterTest, StreamedFileReadsAsTheWholeReportsFile)
+{
+    rpt::ExportPdf(Engine().Prepare(), folder_ / "entero.pdf");
+    {
+        rpt::PdfWriter writer(target_);
+        Engine().Prepare(writer);
+    }
+    const std::string whole = exportfx::Shell("pdftotext -layout '" + folder_ / "entero.pdf" + "' -");
+    EXPECT_NE(whole.find("Contratos: 4"), std::string::npos);
+    EXPECT_EQ(exportfx::Shell("pdftotext -layout '" + target_ + "' -"), whole);
+    EXPECT_EQ(exportfx::Shell("pdfinfo '" + target_ + "' | grep -E '^(Pages|Title):'"),
+              exportfx::Shell("pdfinfo '" + folder_ / "entero.pdf" + "' | grep -E '^(Pages|Title):'"));
+}
+
+// The target, absent or holding an older report, is left as it was.
+TEST_F(PdfWriterTest, FailureHalfWayLeavesTheTargetAsItWas)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> write;
+    };
+    const Case cases[] = {
+        {"el manejador falla en el tercer contrato",
+         [this](const std::string& path) {
+             rpt::PdfWriter writer(path);
+             rows_ = 0;
+             Engine(3).Prepare(writer);
+         }},
+        {"la segunda página trae una imagen sin sus píxeles",
+         [](const std::string& path) {
+             rpt::PdfWriter writer(path);
+             writer.Page(rpt::Page{215.9, 279.4, {exportfx::Text("A", 10, 10, 50, "Primera")}});
+             writer.Page(rpt::Page{215.9, 279.4, {rpt::PictureObject{{10, 10, 20, 20}, 4, 4, rpt::Pixels{1, 2, 3}, "Logo"}}});
+             writer.Finish({}, "nunca");
+         }},
+        {"abandonado sin terminar",
+         [](const std::string& path) {
+             rpt::PdfWriter writer(path);
+             writer.Page(rpt::Page{215.9, 279.4, {exportfx::Text("A", 10, 10, 50, "Primera")}});
+             throw plat::Exception("el llamador abandona");
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool existed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (existed ? ", sobre un reporte anterior" : ", sin archivo previo"));
+            std::filesystem::remove(target_);
+            if (existed)
+                folder_.Write("reporte.pdf", "anterior");
+            EXPECT_THROW(c.write(target_), plat::Exception);
+            EXPECT_EQ(exportfx::Entries(folder_.Path()), existed ? std::vector<std::string>{"reporte.pdf"} : std::vector<std::string>{});
+            if (existed) {
+                EXPECT_EQ(TempFolder::Read(target_), "anterior");
+            }
+        }
+    }
+}
+
+TEST(PdfWriter, UnusablePlaceFailsBeforeAnyPage)
+{
+    EXPECT_THROW(rpt::PdfWriter("/no-existe/carpeta/reporte.pdf"), plat::EInOutError);
+}
+
+// The data module's two reports over a seeded server, by both paths.
+class NmQolbaPdfStreaming : public rptqolba::NmQolbaReportTest {};
+
+TEST_P(NmQolbaPdfStreaming, BatchPathGivesTheSameTextAsThePreviewsPath)
+{
+    dm.GenerarDatosReporte();
+    for (const char* plantilla : {"frxRNmQolba", "frxRNmQolbe"}) {
+        SCOPED_TRACE(plantilla);
+        const std::string whole = PdfText(rpt::PrepararReporte(dm, plantilla), plantilla);
+        const std::string path = folder + "/" + plantilla + "-flujo.pdf";
+        rpt::EscribirReportePdf(dm, plantilla, dm.QryGnEmpre, path);
+        const std::string streamed = std::regex_replace(exportfx::Shell("pdftotext -layout '" + path + "' -"),
+                                                        std::regex(R"((Fecha|Hora): [0-9/:.\- ]+[0-9])"), "$1: <ahora>");
+        EXPECT_GT(Paginas(whole).size(), 1u);
+        EXPECT_EQ(streamed, whole);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, NmQolbaPdfStreaming, testing::Values(qolbatest::Motor::Sqlite),
+                         qolbatest::NombreMotor);
+
+}  // namespace
