@@ -18,6 +18,7 @@
 #include "qbe/TVSDBQbe.h"
 #include "qbe/qt/TVSDBQbeButton.h"
 #include "report/qt/ReporteFRXQt.h"
+#include "services/TVMTOMClient.h"
 
 #include <QAction>
 #include <QApplication>
@@ -641,10 +642,59 @@ void TFrmNmQolba::escribirDepuracion(const std::vector<std::string>& lineas)
         archivo << linea << "\r\n";
 }
 
-// The file report needs the attachment service, which comes later.
+// The server renders the current contract's report and leaves it in the
+// attachment service, from where it is fetched and then removed.
 void TFrmNmQolba::GenerarReporteArchivo()
 {
-    throw plat::Exception("El reporte en archivo no está disponible en esta versión.");
+    const std::string archivo = DtmNmQolba.gStArchivoExcel;
+    if (!carpetaExiste(archivo))
+        throw plat::Exception("Establezca una ruta donde guardar el PDF");
+    std::error_code ignorado;
+    std::filesystem::remove(archivo, ignorado);
+    const plat::TDateTime inicio = fechaDe(ui->EdtFecInic->text()), fin = fechaDe(ui->EdtFecFina->text());
+    if (inicio <= 0 || fin <= 0)
+        throw plat::Exception("Establezca las fechas correctamente");
+    const char formato = FormatoReporte();
+    if (formato != 'D' && formato != 'R')
+        throw plat::Exception("Opción no válida para la prueba.");
+
+    Variant salida;
+    if (FGenRepData) {
+        const auto dia = [](plat::TDateTime f) {
+            const plat::DateParts p = plat::DecodeDate(f);
+            return std::vector<Variant>{Variant(static_cast<uint16_t>(p.day)), Variant(static_cast<uint16_t>(p.month)),
+                                        Variant(static_cast<uint16_t>(p.year))};
+        };
+        plat::TClientDataSet& poblacion = DtmNmQolba.QryNmContr;
+        std::vector<Variant> parametros = {Variant(static_cast<int32_t>(S.gSmCodEmpr)),
+                                           Variant(poblacion.FieldByName("COD_EMPL").AsFloat()),
+                                           Variant(poblacion.FieldByName("NRO_CONT").AsString())};
+        for (const plat::TDateTime f : {inicio, fin})
+            for (Variant& v : dia(f))
+                parametros.push_back(std::move(v));
+        parametros.insert(parametros.end(), {Variant(archivo), Variant(std::string(1, formato)),
+                                             Variant(std::string(1, TipoReporte()))});
+        std::vector<Variant> args = {Variant(std::move(parametros)), Variant(std::vector<Variant>{}), Variant("")};
+        if (DCOMCnction.AppServer().Call("GenerarReporte", args).AsInteger() == 0)
+            throw plat::Exception(args[2].ToText());
+        salida = args[1];
+    }
+    if (salida.IsArray()) {
+        DtmGnLibre.ReConsultar(DtmNmQolba.QryGnWebse, {Variant(S.gSmCodEmpr), Variant("M")}, true);
+        services::TVMTOMClient cliente(plat::Trim(DtmNmQolba.QryGnWebse.FieldByName("WES_URLU").AsString()));
+        cliente.CodEmpr = S.gSmCodEmpr;
+        cliente.CodProg = "VPeRepss";
+        cliente.CodTabl = "PE_REPSS";
+        const std::string guid = ValOfVarArray(salida, 0, Variant("")).ToText();
+        if (cliente.BajarArchivo(guid, archivo))
+            cliente.EliminarArchivo(guid);
+        if (cliente.ErrorCode() != 0)
+            throw plat::Exception(cliente.ErrorMessage());
+    }
+    if (std::filesystem::exists(archivo, ignorado))
+        Mensajes->Mostrar(this, TTipoMensaje::Informacion, TituloNotas, "Archivo generado en '" + archivo + "'");
+    else
+        Mensajes->Mostrar(this, TTipoMensaje::Error, TituloNotas, "Error al copiar el archivo '" + archivo + "'");
 }
 
 void TFrmNmQolba::FormResize()

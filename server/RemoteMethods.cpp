@@ -1,5 +1,6 @@
 #include "server/RemoteMethods.h"
 
+#include "server/GenerarReporte.h"
 #include "server/RemoteMethodsArgs.h"
 #include "server/RpcDispatcher.h"
 #include "server/SessionData.h"
@@ -177,11 +178,7 @@ void RegisterRemoteMethods(RpcDispatcher& dispatcher, ServerContext& context)
         CurrentSession(call);
         return Variant::FromDate(plat::Now());
     });
-    dispatcher.Register("GenerarReporte", 3, [](RpcCallContext& call, std::vector<Variant>& args) {
-        CurrentSession(call);
-        args[2] = Variant("Función no disponible en este servidor: GenerarReporte");
-        return Variant(int32_t{0});
-    });
+    RegisterGenerarReporte(dispatcher, context);
 }
 
 }  // namespace server

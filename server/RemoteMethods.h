@@ -1,8 +1,7 @@
 #pragma once
 // The remote methods of the application server besides the session ones,
 // the providers and Generic: EjecutarSQL, DiviPol, BuscarFechaServidor,
-// BuscarPathProgramaArreglo and GenerarReporte (which answers 0 with its
-// message until this server renders reports).
+// BuscarPathProgramaArreglo and GenerarReporte (server/GenerarReporte.h).
 //
 // EjecutarSQL runs only the clean-up statements that the module sends (the
 // two of the process log, the one of the process registration), which it

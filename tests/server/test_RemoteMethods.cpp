@@ -1,5 +1,5 @@
 // EjecutarSQL (only the module's clean-up statements), Generic, DiviPol,
-// BuscarPathProgramaArreglo, GenerarReporte and the mailbox secret.
+// BuscarPathProgramaArreglo and the mailbox secret (GenerarReporte: test_GenerarReporte.cpp).
 
 #include "test_LoginFixture.h"
 
@@ -118,13 +118,6 @@ TEST_P(RemoteMethodsTest, GenericAnswersItsErrorTextInElementZero)
         ASSERT_TRUE(args[1].IsArray());
         EXPECT_EQ(args[1][0].ToText(), c.error);
     }
-}
-
-TEST_P(RemoteMethodsTest, GenerarReporteIsNotAvailableYet)
-{
-    const auto [result, out, message] = Run("GenerarReporte", {});
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(message, "Función no disponible en este servidor: GenerarReporte");
 }
 
 TEST_P(RemoteMethodsTest, DiviPolNamesThePlaces)
