@@ -593,7 +593,8 @@ bool TfrmFormaReporte::eventFilter(QObject* watched, QEvent* event)
 
 void TfrmFormaReporte::ponerGlifoNotas()
 {
-    FGlifoNotas = Notas && Notas->TieneNotas() ? "NOTASB" : "NOTAS";
+    // Before the login there is no server to ask: the plain glyph until then.
+    FGlifoNotas = Notas && DCOMCnction.Connected() && Notas->TieneNotas() ? "NOTASB" : "NOTAS";
     const auto icono = FGlifoNotas == "NOTASB" ? QStyle::SP_FileDialogInfoView : QStyle::SP_FileDialogDetailedView;
     ui->NotasVaruno->setIcon(style()->standardIcon(icono));
     ui->NotasVaruno->setToolTip(q("Notas " + TituloNotas));
