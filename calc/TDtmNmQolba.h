@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,9 @@ public:
     // Previews or prints a template through Reporte; raises when none is set.
     void ReportFRX(const std::string& pStPlantilla, char16_t pChAccion, bool pBoDiseno);
     IReporteFRX* Reporte = nullptr;  // not owned
+    // The templates' captions in the user's language (set with the form's
+    // translation); nothing keeps a caption as it is.
+    std::function<std::optional<std::string>(const std::string& texto)> TraducirTextoReporte;
 
     // The templates' variables; a name neither knows leaves pVaValor untouched.
     void frxRptDetalladoGetValue(const std::string& pStNombre, plat::Variant& pVaValor) const;

@@ -4,6 +4,7 @@
 // texts. Implementations may raise; the forms swallow every failure.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class QObject;
@@ -15,4 +16,10 @@ public:
     virtual void Especificacion(const std::string& url, int16_t codLang, const std::string& codProg) = 0;
     // Translates a form or a data module with the specification fetched last.
     virtual void Traducir(QObject& objeto) = 0;
+    // A report caption in the user's language; nothing when it has none.
+    virtual std::optional<std::string> TraducirTexto(const std::string& texto)
+    {
+        (void)texto;
+        return std::nullopt;
+    }
 };

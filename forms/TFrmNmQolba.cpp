@@ -107,6 +107,10 @@ TFrmNmQolba::TFrmNmQolba(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre, QWidg
     reporte->Empresa = &CdsGnEmpre;  // the page header's logo
     FReporte = std::move(reporte);
     DtmNmQolba.Reporte = FReporte.get();
+    // The report's captions follow the form's language.
+    DtmNmQolba.TraducirTextoReporte = [this](const std::string& texto) {
+        return Traductor ? Traductor->TraducirTexto(texto) : std::nullopt;
+    };
     enlazar();
 }
 
@@ -114,6 +118,7 @@ TFrmNmQolba::~TFrmNmQolba()
 {
     if (DtmNmQolba.Reporte == FReporte.get())
         DtmNmQolba.Reporte = nullptr;
+    DtmNmQolba.TraducirTextoReporte = nullptr;
     if (DtmNmQolba.VentanaEspera == FEspera.get())
         DtmNmQolba.VentanaEspera = nullptr;
 }

@@ -102,6 +102,7 @@ ReportBindings Enlaces(TDtmNmQolba& modulo, bool resumen, plat::TClientDataSet& 
         b.getValue = [&modulo](const std::string& n, plat::Variant& v) { modulo.frxRptDetalladoGetValue(n, v); };
     b.handlers["MasterData1OnBeforePrint"] = AntesDeImprimirContrato;
     b.formatSettings = plat::CurrentFormatSettings();
+    b.translateText = modulo.TraducirTextoReporte;
     return b;
 }
 

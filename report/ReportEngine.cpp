@@ -302,6 +302,9 @@ private:
     {
         const Color fill = fill_[Index(o.id)];
         std::string value = MemoValue(o.text, o.format);
+        if (b_.translateText && o.text.IsLiteral() && !value.empty())
+            if (std::optional<std::string> translated = b_.translateText(value))
+                value = std::move(*translated);
         if (value.empty() && fill == kNoColor && !HasFrame(o.frame))
             return;  // nothing to see
         const StyledText styled = o.richText ? StripBoldTags(value) : PlainText(value);

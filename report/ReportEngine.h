@@ -43,6 +43,9 @@ struct ReportBindings {
     std::map<std::string, BeforePrintHandler, std::less<>> handlers;
     plat::FormatSettings formatSettings;     // the session's: formats, [DATE], [TIME]
     std::optional<plat::TDateTime> now;      // the run's date and time; the clock when unset
+    // The user's language for the memos that are plain text (captions):
+    // the translation of such a memo's text, or nothing to keep it.
+    std::function<std::optional<std::string>(const std::string& text)> translateText;
 };
 
 class ReportEngine {

@@ -27,3 +27,11 @@ void TraductorServicio::Traducir(const std::vector<plat::TClientDataSet*>& dataM
 {
     lngDefi_.Translate(dataModule);
 }
+
+std::optional<std::string> TraductorServicio::TraducirTexto(const std::string& texto)
+{
+    std::string traducido = lngDefi_.TraducirMemo(texto);
+    if (traducido == texto)
+        return std::nullopt;
+    return traducido;
+}

@@ -26,6 +26,7 @@ public:
 
     void Especificacion(const std::string& url, int16_t codLang, const std::string& codProg) override;
     void Traducir(QObject& objeto) override;
+    std::optional<std::string> TraducirTexto(const std::string& texto) override;
     void Traducir(const std::vector<plat::TClientDataSet*>& dataModule);
 
     TVLngDefiQt& LngDefi() { return lngDefi_; }

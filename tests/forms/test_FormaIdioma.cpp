@@ -101,6 +101,10 @@ TEST_P(FormaIdioma, ShowingTheFormTranslatesItsCaptionsAndHints)
     EXPECT_GE(peer.Llamadas(), 1);
     EXPECT_NE(peer.UltimaPeticion().find("<LangId>2</LangId>"), std::string::npos) << peer.UltimaPeticion();
     EXPECT_EQ(Boton("rdgFmtRepoDetallado").text(), "Detailed report");
+    // The report's captions take the same language.
+    ASSERT_TRUE(dm->TraducirTextoReporte);
+    EXPECT_EQ(dm->TraducirTextoReporte("Reporte Detallado").value_or(""), "Detailed report");
+    EXPECT_FALSE(dm->TraducirTextoReporte("Total Ingresos").has_value());
     EXPECT_EQ(Boton("BitBtnPrelimin").text(), "&Preview");
     EXPECT_EQ(Boton("BitBtnPrelimin").toolTip(), "Print preview");
     EXPECT_EQ(Boton("BitBtnImprimir").toolTip(), "Imprimir") << "texts the specification lacks stay";

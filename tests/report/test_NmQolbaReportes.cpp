@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <variant>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -110,6 +111,22 @@ TEST_P(NmQolbaReportes, DetailedPrintsEachContractOnItsPageWithConceptsAndTotals
     EXPECT_TRUE(std::regex_search(pdf[0], ingresos)) << pdf[0];
     EXPECT_NE(pdf[0].find("Comercializadora Andina S.A.S."), std::string::npos);
     EXPECT_NE(pdf[0].find("Código"), std::string::npos);
+}
+
+TEST_P(NmQolbaReportes, CaptionsFollowTheUsersLanguageAndValuesStayAsTheyAre)
+{
+    dm.TraducirTextoReporte = [](const std::string& texto) -> std::optional<std::string> {
+        if (texto == "Disponible En Pesos")
+            return "Available In Pesos";
+        if (texto == "Varuno by Lunavex" || texto == "Usuario: [gStCodUsua]")
+            return "no";  // not asked for a value, nor for a memo with an expression
+        return std::nullopt;
+    };
+    const rpt::PreparedReport r = rpt::PrepararReporte(dm, "frxRNmQolbe");
+    EXPECT_EQ(TextOf(r.pages[0], "LblValDisp"), "Available In Pesos");
+    EXPECT_EQ(TextOf(r.pages[0], "Producto"), "no") << "a plain caption is translated whole";
+    EXPECT_EQ(TextOf(r.pages[0], "Usuario"), "Usuario: DEMO") << "a memo with an expression is not";
+    dm.TraducirTextoReporte = nullptr;
 }
 
 TEST_P(NmQolbaReportes, SummaryRunsTheContractsTogetherAndCountsThem)
