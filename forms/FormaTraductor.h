@@ -12,9 +12,9 @@ class QObject;
 class IFormaTraductor {
 public:
     virtual ~IFormaTraductor() = default;
-    // Fetches the language specification of the program from the service at `url`.
-    virtual void Especificacion(const std::string& url, int16_t codLang, const std::string& codProg) = 0;
-    // Translates a form or a data module with the specification fetched last.
+    // Fetches the translation set of the program from the service at `url`.
+    virtual void CargarTraducciones(const std::string& url, int16_t codLang, const std::string& codProg) = 0;
+    // Translates a form or a data module with the translation set fetched last.
     virtual void Traducir(QObject& objeto) = 0;
     // A report caption in the user's language; nothing when it has none.
     virtual std::optional<std::string> TraducirTexto(const std::string& texto)

@@ -61,7 +61,7 @@ void TFrmCliAncestro::InicLanguage(plat::TClientDataSet* pCdsTemporal, int16_t g
                      "PSM_COD_EMPR", plat::Variant(gSmCodEmpr), gStNombProg);
 }
 
-// A missing service or specification leaves the forms in their own language.
+// A missing service or translation set leaves the forms in their own language.
 void TFrmCliAncestro::inicLanguage(plat::TClientDataSet& ds, const std::string& sentencia,
                                    const std::string& parametro, const plat::Variant& valor,
                                    const std::string& programa)
@@ -84,7 +84,7 @@ void TFrmCliAncestro::inicLanguage(plat::TClientDataSet& ds, const std::string& 
             url = plat::Trim(ds.FieldByName("WES_URLU").AsVariant().ToText());
         ds.Close();
         if (codLang > 0 && !url.empty() && Traductor)
-            Traductor->Especificacion(url, codLang, programa);
+            Traductor->CargarTraducciones(url, codLang, programa);
     } catch (...) {
     }
 }

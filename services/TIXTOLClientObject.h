@@ -25,7 +25,7 @@ public:
     std::chrono::milliseconds TiempoConexion{5000};
     std::chrono::milliseconds TiempoRespuesta{20000};  // the whole call, connection included
 
-    // pDataIN = [language id, program id]. 0: pDataOUT[0] is the specification
+    // pDataIN = [language id, program id]. 0: pDataOUT[0] is the translation set
     // text. A service answer with a non-zero ExitCode gives 1 and no error text.
     int32_t Especificacion(const plat::Variant& pDataIN, plat::Variant& pDataOUT, std::string& pStError) const;
     // The service's own result, pDataOUT and pStError; 1 on a failure here.

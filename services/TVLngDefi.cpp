@@ -8,11 +8,11 @@
 
 void TVLngDefi::Translate(const std::vector<plat::TClientDataSet*>& dataModule)
 {
-    const TVLngEspecificacion* especificacion = Especificacion();
-    if (especificacion == nullptr)
+    const TVLngTraducciones* traducciones = Traducciones();
+    if (traducciones == nullptr)
         return;
     for (const TVLngTipo tipo : {TVLngTipo::Texto, TVLngTipo::Campo}) {
-        const TVLngDiccionario& diccionario = especificacion->De(tipo);
+        const TVLngDiccionario& diccionario = traducciones->De(tipo);
         if (diccionario.Vacio())
             continue;
         for (plat::TClientDataSet* dataSet : dataModule)
@@ -24,8 +24,8 @@ void TVLngDefi::Translate(const std::vector<plat::TClientDataSet*>& dataModule)
 std::string TVLngDefi::TraducirMemo(const std::string& texto)
 {
     std::string resultado = texto;
-    if (const TVLngEspecificacion* especificacion = Especificacion())
-        especificacion->Texto.Traducir(resultado);
+    if (const TVLngTraducciones* traducciones = Traducciones())
+        traducciones->Texto.Traducir(resultado);
     return resultado;
 }
 
@@ -59,12 +59,12 @@ std::vector<std::pair<std::string, std::string>> TVLngDefi::TraducirCampos(plat:
     return porNombre;
 }
 
-const TVLngEspecificacion* TVLngDefi::Especificacion()
+const TVLngTraducciones* TVLngDefi::Traducciones()
 {
     if (plat::Trim(FStJsonText).empty())
         return nullptr;
     if (!FBoDiccionarios) {
-        FDiccionarios = TVLngEspecificacion::Leer(FStJsonText);
+        FDiccionarios = TVLngTraducciones::Leer(FStJsonText);
         FBoDiccionarios = true;
     }
     return &FDiccionarios;

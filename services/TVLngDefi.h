@@ -1,15 +1,15 @@
 #pragma once
-// The language definitions of a form or data module: the specification
+// The language definitions of a form or data module: the translation set
 // text, the three dictionaries read from it, and the rules that apply them.
 // This half is Qt-free: it translates datasets' field labels and report
 // memo texts; services/qt/TVLngDefiQt applies the same rules to widgets.
 //
 // The dictionaries are read once, at the first translation with a
 // non-blank JsonText; a JsonText set afterwards is not read again. A
-// specification that does not read raises plat::Exception (Spanish) from
+// translation set that does not read raises plat::Exception (Spanish) from
 // that translation and is tried again at the next one.
 
-#include "services/TVLngEspecificacion.h"
+#include "services/TVLngTraducciones.h"
 
 #include <string>
 #include <string_view>
@@ -47,10 +47,10 @@ public:
 
 protected:
     // Null when JsonText is blank; reads the dictionaries the first time.
-    const TVLngEspecificacion* Especificacion();
+    const TVLngTraducciones* Traducciones();
 
 private:
     std::string FStJsonText;
-    TVLngEspecificacion FDiccionarios;
+    TVLngTraducciones FDiccionarios;
     bool FBoDiccionarios = false;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// One dictionary of a language specification: original texts (or label or
+// One dictionary of a translation set: original texts (or label or
 // field names) to their translation. Keys are the trimmed, upper-cased
 // originals, so a lookup ignores case and surrounding blanks.
 

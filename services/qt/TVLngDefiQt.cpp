@@ -193,12 +193,12 @@ void traducirEtiquetasLigadas(QObject& form, const std::string& campo, const std
 
 void TVLngDefiQt::Translate(QObject& form)
 {
-    const TVLngEspecificacion* especificacion = Especificacion();
-    if (especificacion == nullptr)
+    const TVLngTraducciones* traducciones = Traducciones();
+    if (traducciones == nullptr)
         return;
     const QList<QObject*> componentes = form.findChildren<QObject*>();
     for (const TVLngTipo tipo : {TVLngTipo::Texto, TVLngTipo::Campo, TVLngTipo::Etiqueta}) {
-        const TVLngDiccionario& diccionario = especificacion->De(tipo);
+        const TVLngDiccionario& diccionario = traducciones->De(tipo);
         if (diccionario.Vacio())
             continue;
         std::set<plat::TClientDataSet*> hechos;

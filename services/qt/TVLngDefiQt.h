@@ -10,7 +10,7 @@
 // The label dictionary translates only registered controls (Controles):
 // never field labels, since a label name says nothing about a field.
 //
-// Does not own the form. Raises as TVLngDefi does when the specification
+// Does not own the form. Raises as TVLngDefi does when the translation set
 // does not read; list failures are ignored.
 
 #include "services/TVLngDefi.h"

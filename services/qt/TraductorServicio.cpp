@@ -3,7 +3,7 @@
 #include "platform/Exception.h"
 #include "services/TIXTOLClientObject.h"
 
-void TraductorServicio::Especificacion(const std::string& url, int16_t codLang, const std::string& codProg)
+void TraductorServicio::CargarTraducciones(const std::string& url, int16_t codLang, const std::string& codProg)
 {
     TIXTOLClientObject cliente;
     cliente.URL = url;
@@ -13,7 +13,7 @@ void TraductorServicio::Especificacion(const std::string& url, int16_t codLang, 
     std::string error;
     if (cliente.Especificacion(plat::VarArrayOf({codLang, codProg}), salida, error) != 0)
         throw plat::Exception(!error.empty() ? error
-                                             : "El servicio de traducción no tiene la especificación del idioma " +
+                                             : "El servicio de traducción no tiene las traducciones del idioma " +
                                                    std::to_string(codLang) + " para el programa " + codProg);
     lngDefi_.SetJsonText(salida[0].ToText());
 }

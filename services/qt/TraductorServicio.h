@@ -1,13 +1,13 @@
 #pragma once
 // The forms' translation service: fetches a program's language
-// specification from the translation service and applies it to forms
+// translation set from the translation service and applies it to forms
 // (and to data modules' datasets) with one language definition, the
 // module's "VLngDefiVaruno".
 //
-// Especificacion raises plat::Exception (Spanish) when the service fails
-// or has no specification; Traducir raises when the specification does
+// CargarTraducciones raises plat::Exception (Spanish) when the service fails
+// or has no translation set; Traducir raises when the translation set does
 // not read. The dictionaries are read at the first translation: a later
-// specification (another company's language) does not replace them.
+// translation set (another company's language) does not replace them.
 
 #include "forms/FormaTraductor.h"
 #include "services/qt/TVLngDefiQt.h"
@@ -24,7 +24,7 @@ public:
     std::chrono::milliseconds TiempoConexion{5000};
     std::chrono::milliseconds TiempoRespuesta{20000};
 
-    void Especificacion(const std::string& url, int16_t codLang, const std::string& codProg) override;
+    void CargarTraducciones(const std::string& url, int16_t codLang, const std::string& codProg) override;
     void Traducir(QObject& objeto) override;
     std::optional<std::string> TraducirTexto(const std::string& texto) override;
     void Traducir(const std::vector<plat::TClientDataSet*>& dataModule);

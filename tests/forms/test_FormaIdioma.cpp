@@ -1,5 +1,5 @@
 // The indebtedness form in the company's language: shown on the seeded
-// server, its login and company change fetch the program's specification
+// server, its login and company change fetch the program's translation set
 // from the translation service named in GN_WEBSE (type EML) and translate
 // its captions and hints; a service that is down leaves it in Spanish and
 // usable.
@@ -107,7 +107,7 @@ TEST_P(FormaIdioma, ShowingTheFormTranslatesItsCaptionsAndHints)
     EXPECT_FALSE(dm->TraducirTextoReporte("Total Ingresos").has_value());
     EXPECT_EQ(Boton("BitBtnPrelimin").text(), "&Preview");
     EXPECT_EQ(Boton("BitBtnPrelimin").toolTip(), "Print preview");
-    EXPECT_EQ(Boton("BitBtnImprimir").toolTip(), "Imprimir") << "texts the specification lacks stay";
+    EXPECT_EQ(Boton("BitBtnImprimir").toolTip(), "Imprimir") << "texts the translation set lacks stay";
 }
 
 TEST_P(FormaIdioma, AServiceThatIsDownLeavesTheSpanishTextsAndAUsableForm)

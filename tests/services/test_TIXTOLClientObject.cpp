@@ -1,5 +1,5 @@
 // The translation service's client against the test peer on loopback:
-// the specification call, the array calls, faults and a service that is
+// the translation set call, the array calls, faults and a service that is
 // down or slow (every wait bounded).
 
 #include "services/TIXTOLClientObject.h"
@@ -36,7 +36,7 @@ TEST_F(TIXTOLClientObjectTest, EspecificacionSendsLanguageAndProgramAsTextAndRet
         << peer.UltimaPeticion();
 }
 
-TEST_F(TIXTOLClientObjectTest, ANonZeroExitCodeGivesOneWithoutErrorOrSpecification)
+TEST_F(TIXTOLClientObjectTest, ANonZeroExitCodeGivesOneWithoutErrorOrTranslationSet)
 {
     peer.Poner("3", "NMQOLBA", "{}", 7);
     EXPECT_EQ(cliente.Especificacion(plat::VarArrayOf({3, "NMQOLBA"}), salida, error), 1);

@@ -1,4 +1,4 @@
-// Language specifications: reading the three dictionaries, the lookup rules
+// Translation sets: reading the three dictionaries, the lookup rules
 // and translating a data module's field labels.
 
 #include "services/TVLngDefi.h"
@@ -22,9 +22,9 @@ const char* const kTresDiccionarios = R"({
     "etiqueta": {"traducciones": [{"original": "lblTitulo", "traducido": "Report title"}]},
     "campo": {"traducciones": [{"original": "cod_empl", "traducido": "Employee"}]}})";
 
-TEST(TVLngEspecificacion, KeysIgnoreCaseAndBlanksAndTranslationsAreTrimmed)
+TEST(TVLngTraducciones, KeysIgnoreCaseAndBlanksAndTranslationsAreTrimmed)
 {
-    const TVLngEspecificacion e = TVLngEspecificacion::Leer(kSoloTexto);
+    const TVLngTraducciones e = TVLngTraducciones::Leer(kSoloTexto);
     ASSERT_NE(e.Texto.Buscar("NOMBRE DEL empleado"), nullptr);
     EXPECT_EQ(e.Texto.Buscar("NOMBRE DEL empleado")->TRA_DUCC, "Employee name");
     EXPECT_EQ(e.Texto.Buscar("  título\t")->TRA_DUCC, "Title");  // accented letters fold too
@@ -35,20 +35,20 @@ TEST(TVLngEspecificacion, KeysIgnoreCaseAndBlanksAndTranslationsAreTrimmed)
     EXPECT_TRUE(e.Campo.Vacio());
 }
 
-TEST(TVLngEspecificacion, ReadsEachMemberIntoItsDictionary)
+TEST(TVLngTraducciones, ReadsEachMemberIntoItsDictionary)
 {
-    const TVLngEspecificacion e = TVLngEspecificacion::Leer(kTresDiccionarios);
+    const TVLngTraducciones e = TVLngTraducciones::Leer(kTresDiccionarios);
     EXPECT_EQ(e.De(TVLngTipo::Texto).Buscar("salario")->TRA_DUCC, "Salary");
     EXPECT_EQ(e.De(TVLngTipo::Etiqueta).Buscar("LBLTITULO")->TRA_DUCC, "Report title");
     EXPECT_EQ(e.De(TVLngTipo::Campo).Buscar("COD_EMPL")->TRA_DUCC, "Employee");
     EXPECT_EQ(e.Texto.Buscar("cod_empl"), nullptr);
 }
 
-TEST(TVLngEspecificacion, MissingMembersAndListsLeaveEmptyDictionaries)
+TEST(TVLngTraducciones, MissingMembersAndListsLeaveEmptyDictionaries)
 {
     for (const char* json : {"{}", R"({"texto": {}})", R"({"campo": null, "texto": {"traducciones": []}})"}) {
         SCOPED_TRACE(json);
-        const TVLngEspecificacion e = TVLngEspecificacion::Leer(json);
+        const TVLngTraducciones e = TVLngTraducciones::Leer(json);
         EXPECT_TRUE(e.Texto.Vacio() && e.Etiqueta.Vacio() && e.Campo.Vacio());
     }
 }
@@ -61,22 +61,22 @@ struct MalFormada {
 
 void PrintTo(const MalFormada& caso, std::ostream* os) { *os << caso.json; }
 
-class TVLngEspecificacionMal : public testing::TestWithParam<MalFormada> {};
+class TVLngTraduccionesMal : public testing::TestWithParam<MalFormada> {};
 
-TEST_P(TVLngEspecificacionMal, RaisesSpanishMessage)
+TEST_P(TVLngTraduccionesMal, RaisesSpanishMessage)
 {
     try {
-        TVLngEspecificacion::Leer(GetParam().json);
+        TVLngTraducciones::Leer(GetParam().json);
         FAIL() << "no error";
     } catch (const plat::Exception& e) {
         const std::string texto = e.what();
-        EXPECT_NE(texto.find("La especificación de idioma no es válida: "), std::string::npos) << texto;
+        EXPECT_NE(texto.find("Las traducciones del idioma no son válidas: "), std::string::npos) << texto;
         EXPECT_NE(texto.find(GetParam().mensaje), std::string::npos) << texto;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Formas, TVLngEspecificacionMal,
+    Formas, TVLngTraduccionesMal,
     testing::Values(MalFormada{"NoJson", R"({"texto": )", "no es un JSON legible"},
                     MalFormada{"Vacia", "", "no es un JSON legible"},
                     MalFormada{"ListaEnLaRaiz", "[1, 2]", "se esperaba un objeto JSON"},
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TVLngDefi, ListKeepsUntranslatedItemsAndStopsAtTheShorterList)
 {
-    const TVLngEspecificacion e = TVLngEspecificacion::Leer(kSoloTexto);
+    const TVLngTraducciones e = TVLngTraducciones::Leer(kSoloTexto);
     std::vector<std::string> items{"Código", "Otro", "Título", "Código"};
     TVLngDefi::TraducirLista(items, {"código", "otro", "TITULO ", "título"}, e.Texto);
     EXPECT_EQ(items, (std::vector<std::string>{"Code, last wins", "Otro", "Título", "Title"}));
@@ -126,7 +126,7 @@ TEST_F(TVLngDefiCampos, DataModuleLabelsFromPlainTextsThenFieldNames)
 
 TEST_F(TVLngDefiCampos, FieldNamesAreReportedForBoundLabelsOnlyByTheFieldDictionary)
 {
-    const TVLngEspecificacion e = TVLngEspecificacion::Leer(kTresDiccionarios);
+    const TVLngTraducciones e = TVLngTraducciones::Leer(kTresDiccionarios);
     EXPECT_TRUE(TVLngDefi::TraducirCampos(ds, TVLngTipo::Texto, e.Texto).empty());
     EXPECT_TRUE(TVLngDefi::TraducirCampos(ds, TVLngTipo::Etiqueta, e.Etiqueta).empty());
     const auto porNombre = TVLngDefi::TraducirCampos(ds, TVLngTipo::Campo, e.Campo);
@@ -153,7 +153,7 @@ TEST_F(TVLngDefiCampos, BlankJsonDoesNothingAndALaterJsonIsIgnored)
     EXPECT_EQ(lng.TraducirMemo("Salario"), "Salario");
 }
 
-TEST_F(TVLngDefiCampos, ABadSpecificationRaisesAndIsReadAgainNextTime)
+TEST_F(TVLngDefiCampos, ABadTranslationSetRaisesAndIsReadAgainNextTime)
 {
     TVLngDefi lng;
     lng.SetJsonText("{roto");
@@ -167,7 +167,7 @@ TEST_F(TVLngDefiCampos, ABadSpecificationRaisesAndIsReadAgainNextTime)
 TEST(TVLngDefi, ReportMemosTranslateByTheirTrimmedText)
 {
     TVLngDefi lng;
-    EXPECT_EQ(lng.TraducirMemo("Título"), "Título");  // no specification yet
+    EXPECT_EQ(lng.TraducirMemo("Título"), "Título");  // no translation set yet
     lng.SetJsonText(kSoloTexto);
     EXPECT_EQ(lng.TraducirMemo("  TÍTULO\n"), "Title");
     EXPECT_EQ(lng.TraducirMemo("Título: [NOM_EMPR]"), "Título: [NOM_EMPR]");

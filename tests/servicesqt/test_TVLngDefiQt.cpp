@@ -23,7 +23,7 @@
 
 namespace {
 
-const char* const kEspecificacion = R"({
+const char* const kTraducciones = R"({
   "texto": {"traducciones": [
     {"original": " título del reporte ", "traducido": " Report title "},
     {"original": "Ayuda del título", "traducido": "Title help"},
@@ -90,7 +90,7 @@ protected:
 
 TEST_F(TVLngDefiQtTest, PlainTextsTranslateCaptionsHintsAndItemsKeepingTheIndex)
 {
-    lng.SetJsonText(kEspecificacion);
+    lng.SetJsonText(kTraducciones);
     lng.Translate(form);
     EXPECT_EQ(titulo->text(), "Report title");
     EXPECT_EQ(titulo->toolTip(), "Title help");
@@ -110,7 +110,7 @@ TEST_F(TVLngDefiQtTest, PlainTextsTranslateCaptionsHintsAndItemsKeepingTheIndex)
 
 TEST_F(TVLngDefiQtTest, FieldsTranslateByLabelAndByNameWithTheirBoundLabels)
 {
-    lng.SetJsonText(kEspecificacion);
+    lng.SetJsonText(kTraducciones);
     lng.Translate(form);
     EXPECT_EQ(ds.FieldByName("SAL_BASI").DisplayLabel(), "Salary");
     EXPECT_EQ(ds.FieldByName("COD_EMPL").DisplayLabel(), "Employee");
@@ -143,11 +143,11 @@ TEST_F(TVLngDefiQtTest, LabelDictionaryTranslatesOnlyRegisteredControls)
     EXPECT_EQ(lng.Controles.CountActivos(), 2);
 }
 
-TEST_F(TVLngDefiQtTest, ALaterSpecificationIsIgnoredAndABadOneRaises)
+TEST_F(TVLngDefiQtTest, ALaterTranslationSetIsIgnoredAndABadOneRaises)
 {
     lng.SetJsonText(R"({"texto": {"traducciones": [{"original": "Opciones", "traducido": "Options"}]}})");
     lng.Translate(form);
-    lng.SetJsonText(kEspecificacion);
+    lng.SetJsonText(kTraducciones);
     lng.Translate(form);
     EXPECT_EQ(grupo->title(), "Options");
     EXPECT_EQ(boton->text(), "&Preliminar");

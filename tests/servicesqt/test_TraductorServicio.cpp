@@ -1,4 +1,4 @@
-// The forms' translation service end to end: a specification fetched from
+// The forms' translation service end to end: a translation set fetched from
 // the test peer translates a form and a data module; failures raise
 // Spanish messages within the timeouts.
 
@@ -49,7 +49,7 @@ TEST_F(TraductorServicioTest, AFormAndADataModuleTranslatedFromTheService)
     cdsQolbe.AddField("NOM_EMPL", plat::ftString, 80);
     cdsQolbe.CreateDataSet();
 
-    traductor.Especificacion(peer.Url(), 2, "NMQOLBA");
+    traductor.CargarTraducciones(peer.Url(), 2, "NMQOLBA");
     traductor.Traducir(form);
     traductor.Traducir({&cdsQolbe});
 
@@ -61,7 +61,7 @@ TEST_F(TraductorServicioTest, AFormAndADataModuleTranslatedFromTheService)
     EXPECT_EQ(cdsQolbe.FieldByName("NOM_EMPL").DisplayLabel(), "Name");
 }
 
-TEST_F(TraductorServicioTest, NoTranslationBeforeASpecification)
+TEST_F(TraductorServicioTest, NoTranslationBeforeATranslationSet)
 {
     QWidget form;
     auto* subtitulo = new QLabel("Subtítulo Reporte", &form);
@@ -69,14 +69,14 @@ TEST_F(TraductorServicioTest, NoTranslationBeforeASpecification)
     EXPECT_EQ(subtitulo->text(), "Subtítulo Reporte");
 }
 
-TEST_F(TraductorServicioTest, AMissingSpecificationRaises)
+TEST_F(TraductorServicioTest, AMissingTranslationSetRaises)
 {
     peer.Poner("4", "NMQOLBA", "", 3);
     try {
-        traductor.Especificacion(peer.Url(), 4, "NMQOLBA");
+        traductor.CargarTraducciones(peer.Url(), 4, "NMQOLBA");
         FAIL() << "no error";
     } catch (const plat::Exception& e) {
-        EXPECT_STREQ(e.what(), "El servicio de traducción no tiene la especificación del idioma 4 para el programa NMQOLBA");
+        EXPECT_STREQ(e.what(), "El servicio de traducción no tiene las traducciones del idioma 4 para el programa NMQOLBA");
     }
     EXPECT_TRUE(traductor.LngDefi().JsonText().empty());
 }
@@ -86,14 +86,14 @@ TEST_F(TraductorServicioTest, ASlowServiceRaisesWithinTheTimeout)
     peer.Demorar(10s);
     traductor.TiempoRespuesta = 300ms;
     const auto inicio = std::chrono::steady_clock::now();
-    EXPECT_THROW(traductor.Especificacion(peer.Url(), 2, "NMQOLBA"), plat::Exception);
+    EXPECT_THROW(traductor.CargarTraducciones(peer.Url(), 2, "NMQOLBA"), plat::Exception);
     EXPECT_LT(std::chrono::steady_clock::now() - inicio, 5s);
 }
 
-TEST_F(TraductorServicioTest, ASpecificationThatDoesNotReadRaisesAtTranslation)
+TEST_F(TraductorServicioTest, ATranslationSetThatDoesNotReadRaisesAtTranslation)
 {
     peer.Poner("2", "NMQOLBA", "<no es json>");
-    traductor.Especificacion(peer.Url(), 2, "NMQOLBA");
+    traductor.CargarTraducciones(peer.Url(), 2, "NMQOLBA");
     QWidget form;
     EXPECT_THROW(traductor.Traducir(form), plat::Exception);
 }

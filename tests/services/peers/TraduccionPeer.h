@@ -1,6 +1,6 @@
 #pragma once
 // A translation service for the tests: speaks the IVWsIxtol SOAP contract
-// on a free loopback port from construction to destruction. Specifications
+// on a free loopback port from construction to destruction. Translation sets
 // are set per language and program; Diccionario and Translate echo their
 // pDataIN back as pDataOUT. Header-only: every test program includes it.
 
@@ -45,11 +45,11 @@ public:
 
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/VWsIxtol.svc"; }
 
-    void Poner(const std::string& langId, const std::string& programId, std::string especificacion,
+    void Poner(const std::string& langId, const std::string& programId, std::string traducciones,
                int exitCode = 0)
     {
         std::lock_guard lock(mutex_);
-        especificaciones_[{langId, programId}] = {std::move(especificacion), exitCode};
+        traducciones_[{langId, programId}] = {std::move(traducciones), exitCode};
     }
     // Every answer waits this long first (the wait ends when the peer stops).
     void Demorar(std::chrono::milliseconds demora)
@@ -131,19 +131,19 @@ private:
         const std::string nombre(local(operacion.name()));
         std::string respuesta;
         if (nombre == "GetEspecificactionByLenguage")
-            respuesta = especificacion(hijo(operacion, "LangId").text().get(), hijo(operacion, "ProgramId").text().get());
+            respuesta = traducciones(hijo(operacion, "LangId").text().get(), hijo(operacion, "ProgramId").text().get());
         else
             respuesta = eco(nombre, operacion);
         res.set_content(std::string(kSobre) + respuesta + kFin, "text/xml; charset=utf-8");
     }
 
-    std::string especificacion(const std::string& langId, const std::string& programId)
+    std::string traducciones(const std::string& langId, const std::string& programId)
     {
         std::pair<std::string, int> hallada{"", 1};
         {
             std::lock_guard lock(mutex_);
-            const auto it = especificaciones_.find({langId, programId});
-            if (it != especificaciones_.end())
+            const auto it = traducciones_.find({langId, programId});
+            if (it != traducciones_.end())
                 hallada = it->second;
         }
         return "<GetEspecificactionByLenguageResponse xmlns=\"http://tempuri.org/\">"
@@ -171,7 +171,7 @@ private:
     bool cerrando_ = false;
     std::chrono::milliseconds demora_{0};
     std::string falla_;
-    std::map<std::pair<std::string, std::string>, std::pair<std::string, int>> especificaciones_;
+    std::map<std::pair<std::string, std::string>, std::pair<std::string, int>> traducciones_;
     std::string accion_;
     std::string peticion_;
     int llamadas_ = 0;

@@ -1,4 +1,4 @@
-#include "services/TVLngEspecificacion.h"
+#include "services/TVLngTraducciones.h"
 
 #include "platform/Exception.h"
 
@@ -10,7 +10,7 @@ using nlohmann::json;
 
 [[noreturn]] void malFormada(const std::string& detalle)
 {
-    throw plat::Exception("La especificación de idioma no es válida: " + detalle);
+    throw plat::Exception("Las traducciones del idioma no son válidas: " + detalle);
 }
 
 std::string textoDe(const json& elemento, const char* miembro, const std::string& donde)
@@ -47,7 +47,7 @@ void llenar(const json& raiz, const char* miembro, TVLngDiccionario& diccionario
 
 }  // namespace
 
-TVLngEspecificacion TVLngEspecificacion::Leer(std::string_view texto)
+TVLngTraducciones TVLngTraducciones::Leer(std::string_view texto)
 {
     json raiz;
     try {
@@ -57,14 +57,14 @@ TVLngEspecificacion TVLngEspecificacion::Leer(std::string_view texto)
     }
     if (!raiz.is_object())
         malFormada("se esperaba un objeto JSON");
-    TVLngEspecificacion especificacion;
-    llenar(raiz, "texto", especificacion.Texto);
-    llenar(raiz, "etiqueta", especificacion.Etiqueta);
-    llenar(raiz, "campo", especificacion.Campo);
-    return especificacion;
+    TVLngTraducciones traducciones;
+    llenar(raiz, "texto", traducciones.Texto);
+    llenar(raiz, "etiqueta", traducciones.Etiqueta);
+    llenar(raiz, "campo", traducciones.Campo);
+    return traducciones;
 }
 
-const TVLngDiccionario& TVLngEspecificacion::De(TVLngTipo tipo) const
+const TVLngDiccionario& TVLngTraducciones::De(TVLngTipo tipo) const
 {
     switch (tipo) {
     case TVLngTipo::Texto:

@@ -1,5 +1,5 @@
 #pragma once
-// A language specification as the translation service sends it: a JSON
+// A translation set as the translation service sends it: a JSON
 // object whose members "texto", "etiqueta" and "campo" (each optional) hold
 // an array "traducciones" of {"original", "traducido"} objects.
 //
@@ -12,12 +12,12 @@
 
 enum class TVLngTipo { Texto, Etiqueta, Campo };
 
-struct TVLngEspecificacion {
+struct TVLngTraducciones {
     TVLngDiccionario Texto;     // plain texts: captions, hints, items, memos, display labels
     TVLngDiccionario Etiqueta;  // label names of registered controls
     TVLngDiccionario Campo;     // field names
 
-    static TVLngEspecificacion Leer(std::string_view json);
+    static TVLngTraducciones Leer(std::string_view json);
 
     const TVLngDiccionario& De(TVLngTipo tipo) const;
 };
