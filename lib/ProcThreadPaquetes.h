@@ -20,7 +20,7 @@ namespace lib {
 void CargarPaqueteCds(plat::TClientDataSet& Cds, const std::string& Source);
 
 // Appends every source row to the destination; both keep their positions
-// as the Part's merge defines (destination first, source where it was).
+// as a merge does here: the destination first, the source where it was.
 void CopiarRegistros(plat::TClientDataSet& Destino, plat::TClientDataSet& Origen,
                      const std::vector<std::string>& Excluidos = {});
 // The current source row into the destination's current row (or a new one);
