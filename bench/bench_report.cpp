@@ -11,6 +11,7 @@
 #include "BenchMemory.h"
 
 #include "calc/NmQolbaDataRun.h"
+#include "calc/NmQolbaLayouts.h"
 #include "calc/TDtmNmQolba.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
@@ -126,10 +127,7 @@ struct Company {
         library.ReConsultar(m.QryGnDivip, {});
         company = std::make_unique<data::SClientDataSet>("CdsGnEmpre");
         company->RemoteServer = connection.get();
-        company->SetProviderName("DtsGnEmpre");
-        company->SetCommandText("SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR FROM GN_EMPRE "
-                                "WHERE COD_EMPR = :PSM_COD_EMPR");
-        company->Params().CreateParam(plat::ftSmallint, "PSM_COD_EMPR");
+        NmQolbaLayouts::DefinirCdsGnEmpre(*company);
         library.ReConsultar(*company, {one});
         m.QryNmContr.SetCommandText(m.QryNmContr.CommandText() + "  AND B.COD_EMPR = 1\nORDER BY A.COD_EMPL, B.NRO_CONT\n");
         m.QryNmContr.Open();

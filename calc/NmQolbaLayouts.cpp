@@ -1,5 +1,7 @@
 #include "calc/NmQolbaLayouts.h"
 
+#include "data/SClientDataSet.h"
+
 #include "platform/TClientDataSet.h"
 
 #include <string>
@@ -244,5 +246,13 @@ void DefinirQryDetProto(TClientDataSet& ds) { DefinirCampos(ds, kQryDetProto); }
 void DefinirQryGprot(TClientDataSet& ds) { DefinirCampos(ds, kQryGprot); }
 void DefinirQryGnDigif(TClientDataSet& ds) { DefinirCampos(ds, kQryGnDigif); }
 void DefinirQryNmParco(TClientDataSet& ds) { DefinirCampos(ds, kQryNmParco); }
+
+void DefinirCdsGnEmpre(data::SClientDataSet& ds)
+{
+    ds.SetProviderName("DtsGnEmpre");
+    ds.SetCommandText("SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR FROM GN_EMPRE "
+                      "WHERE COD_EMPR = :PSM_COD_EMPR");
+    ds.Params().CreateParam(plat::ftSmallint, "PSM_COD_EMPR");
+}
 
 }  // namespace NmQolbaLayouts

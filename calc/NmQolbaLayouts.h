@@ -22,6 +22,10 @@ namespace plat {
 class TClientDataSet;
 }
 
+namespace data {
+class SClientDataSet;
+}
+
 namespace NmQolbaLayouts {
 
 enum TMarcaCampo : uint8_t {
@@ -72,5 +76,10 @@ void DefinirQryNmParco(plat::TClientDataSet& ds);
 
 // The index of cdsDetProto that puts income rows before deductions.
 inline constexpr std::string_view kCdsDetProtoIndex2 = "cdsDetProtoIndex2";
+
+// The report form's company (CdsGnEmpre): name, NIT and the logo that
+// heads the report pages; parameter PSM_COD_EMPR. Over the given dataset's
+// own connection.
+void DefinirCdsGnEmpre(data::SClientDataSet& ds);
 
 }  // namespace NmQolbaLayouts

@@ -404,10 +404,7 @@ bool informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const 
     // The company with its logo, as the report form keeps it for the page header.
     data::SClientDataSet compania("CdsGnEmpre");
     compania.RemoteServer = &conexion;
-    compania.SetProviderName("DtsGnEmpre");
-    compania.SetCommandText("SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR FROM GN_EMPRE "
-                            "WHERE COD_EMPR = :PSM_COD_EMPR");
-    compania.Params().CreateParam(plat::ftSmallint, "PSM_COD_EMPR");
+    NmQolbaLayouts::DefinirCdsGnEmpre(compania);
     gnLibre.ReConsultar(compania, {empresa});
 
     seleccionarPoblacion(dtm.QryNmContr, o, sesion);

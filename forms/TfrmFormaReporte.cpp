@@ -2,6 +2,7 @@
 
 #include "ui_TfrmFormaReporte.h"
 
+#include "calc/NmQolbaLayouts.h"
 #include "forms/TFrmGnAcerc.h"
 #include "host/LibreriasAnfitrion.h"
 #include "lib/TVProcThread.h"
@@ -99,10 +100,7 @@ TfrmFormaReporte::TfrmFormaReporte(QWidget* parent, lib::VariablesSesion& sesion
     SolicitarTerminacion = [] { QCoreApplication::quit(); };
     MostrarModal = [](QDialog& dialogo) { dialogo.exec(); };
     CdsGnEmpre.RemoteServer = &DCOMCnction;
-    CdsGnEmpre.SetProviderName("DtsGnEmpre");
-    CdsGnEmpre.SetCommandText("SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR FROM GN_EMPRE "
-                              "WHERE COD_EMPR = :PSM_COD_EMPR");
-    CdsGnEmpre.Params().CreateParam(plat::ftSmallint, "PSM_COD_EMPR");
+    NmQolbaLayouts::DefinirCdsGnEmpre(CdsGnEmpre);
     DtsGnEmpre.SetDataSet(&CdsGnEmpre);
     QFont negrita = ui->cmbEmpresa->font();
     negrita.setBold(true);

@@ -7,6 +7,7 @@
 
 #include "tests/lib/GnLibreServerFixture.h"
 
+#include "calc/NmQolbaLayouts.h"
 #include "lib/IRptErrores.h"
 #include "lib/TDtmGnLibre.h"
 #include "report/ReportExports.h"
@@ -48,10 +49,8 @@ protected:
             return;
         // The report form's company dataset, logo column included.
         empresa.RemoteServer = conexion.get();
-        empresa.SetProviderName("DtsGnEmpre");
-        empresa.SetCommandText("SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR FROM GN_EMPRE "
-                               "WHERE COD_EMPR = :PSM_COD_EMPR");
-        empresa.Params().CreateParam(plat::ftSmallint, "PSM_COD_EMPR").SetAsSmallInt(1);
+        NmQolbaLayouts::DefinirCdsGnEmpre(empresa);
+        empresa.Params().ParamByName("PSM_COD_EMPR").SetAsSmallInt(1);
         empresa.Open();
         lib.ReporteErrores = &capturado;
     }
