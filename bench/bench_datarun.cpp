@@ -11,6 +11,8 @@
 // all]. The temporary database is removed at the end. The 100,000 case and
 // the client's peak memory are measured by bench/datarun-scale.sh.
 
+#include "BenchServer.h"
+
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
 #include "calc/TDtmNmQolba.h"
@@ -41,8 +43,8 @@ using plat::Variant;
 
 namespace {
 
-const char* kPassword = "clave-del-banco-de-pruebas";
-constexpr int kMonths = 6;
+using bench::best;
+using bench::seconds;
 
 const plat::TDateTime kStart = plat::EncodeDate(2026, 6, 1);
 const plat::TDateTime kEnd = plat::EncodeDate(2026, 6, 30);
@@ -54,84 +56,10 @@ const char* kBareReading =
     "WHERE COD_EMPR = 1 AND TIP_LIQU = 'N' AND FEC_ACUM BETWEEN '2026-06-01' AND '2026-06-30' "
     "GROUP BY COD_EMPL, NRO_CONT, COD_CONC;";
 
-double seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
-double best(int times, const std::function<void()>& work)
-{
-    double fastest = 1e300;
-    for (int i = 0; i < times; ++i)
-        fastest = std::min(fastest, seconds(work));
-    return fastest;
-}
 
-struct Fixture {
-    std::filesystem::path folder;
-    std::string dbPath;
-    server::ServerSettings settings;
-    std::unique_ptr<server::AppServer> app;
-    data::ServerRegistry registry;
-    std::unique_ptr<data::SDCOMConnection> connection;
-    int32_t sessionId = 0;
-
-    explicit Fixture(int contracts)
-    {
-        folder = std::filesystem::temp_directory_path() / ("varuno-bench-datarun-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        dbPath = (folder / "banco.db").string();
-        settings.dbUri = "sqlite:" + dbPath;
-        settings.mailboxKeyFile = (folder / "buzon.key").string();
-        const double seeding = seconds([&] {
-            std::unique_ptr<server::DbConnection> db = server::OpenDatabase(settings.dbUri);
-            server::SeedOptions options;
-            options.contracts = contracts;
-            options.months = kMonths;
-            options.passwordHash = server::HashPassword(kPassword);
-            server::SeedDatabase(*db, options);
-        });
-        std::printf("seed: %d contracts, %d months: %.2f s\n", contracts, kMonths, seeding);
-        app = std::make_unique<server::AppServer>(settings);
-        registry.Register(data::ServerRegistry::kClassicClassId, data::ServerRegistry::kClassicProgId,
-                          [this](const data::ConnectionTarget&) -> std::unique_ptr<data::RpcChannel> {
-                              return std::make_unique<server::InProcessRpcChannel>(app->Dispatcher());
-                          });
-        connection = std::make_unique<data::SDCOMConnection>("DCOMCnction", registry);
-        connection->SetServerName(std::string(data::ServerRegistry::kClassicProgId));
-        std::vector<Variant> args{
-            plat::VarArrayOf({"BANCO", "DEMO", kPassword, "D", int32_t{1}, "VNMQOLBA", "127.0.0.1", "DCOM"}),
-            Variant(std::vector<Variant>{}), Variant("")};
-        if (connection->AppServer().Call("ProgramLogin", args).AsInteger() != 0)
-            throw std::runtime_error("login: " + args[2].ToText());
-        sessionId = args[1].Elements()[12].AsInteger();
-    }
-    ~Fixture()
-    {
-        connection.reset();
-        app.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-
-    NmQolbaDataRun::Sesion session(uint8_t threads) const
-    {
-        NmQolbaDataRun::Sesion s;
-        s.SessionId = sessionId;
-        s.CodigoEmpresa = 1;
-        s.ClientDirIP = "127.0.0.1";
-        s.CodProg = "VNMQOLBA";
-        s.AliasConn = "BANCO";
-        s.UserName = "DEMO";
-        s.UserPass = kPassword;
-        s.TipoUsuario = "D";
-        s.Protocolo = "DCOM";
-        s.CantHilos = threads;
-        s.Registry = &registry;
-        return s;
-    }
+struct Fixture : bench::SeededServer {
+    explicit Fixture(int contracts) : SeededServer(contracts, "varuno-bench-datarun") {}
 };
 
 struct RunFigures {
@@ -159,7 +87,7 @@ RunFigures dataRun(Fixture& f, uint8_t threads)
         NmQolbaLayouts::DefinirCdsDetProto(detail);
         NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
         NmQolbaLayouts::DefinirCdsDetProto1(detail1);
-        NmQolbaDataRun run(*f.connection, f.session(threads), population, {qolbe, detail, qolbe1, detail1});
+        NmQolbaDataRun run(*f.connection, f.Sesion(threads), population, {qolbe, detail, qolbe1, detail1});
         const NmQolbaDataRun::Resultado result = run.ObtenerDatos(kStart, kEnd, 'N');
         r.errors = result.ConErrores;
         if (result.ConErrores)

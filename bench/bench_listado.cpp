@@ -7,6 +7,8 @@
 // Arguments: [rows ...] (default 50000 100000). Files go to a temporary
 // folder, removed at the end.
 
+#include "BenchClock.h"
+
 #include "BenchMemory.h"
 
 #include "calc/FormatosExcel.h"
@@ -34,20 +36,10 @@
 
 namespace {
 
-double seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using bench::best;
+using bench::seconds;
 
-double best(int times, const std::function<void()>& work)
-{
-    double fastest = 1e300;
-    for (int i = 0; i < times; ++i)
-        fastest = std::min(fastest, seconds(work));
-    return fastest;
-}
+
 
 void Fill(plat::TClientDataSet& ds, int rows)
 {

@@ -9,6 +9,7 @@
 // Arguments: [contracts]. The temporary database is removed at the end.
 
 #include "BenchMemory.h"
+#include "BenchServer.h"
 
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
@@ -47,57 +48,18 @@ using plat::Variant;
 
 namespace {
 
-const char* kPassword = "clave-del-banco-de-pruebas";
-constexpr int kMonths = 6;
+using bench::seconds;
 
-double seconds(const std::function<void()>& work)
-{
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 // A seeded company behind an in-process server, logged in, and the data
 // module filled by the data run as the batch command fills it.
-struct Company {
-    std::filesystem::path folder;
-    server::ServerSettings settings;
-    std::unique_ptr<server::AppServer> app;
-    data::ServerRegistry registry;
-    std::unique_ptr<data::SDCOMConnection> connection;
-    int32_t sessionId = 0;
+struct Company : bench::SeededServer {
     TDtmGnLibre library;
     std::unique_ptr<TDtmNmQolba> module;
     std::unique_ptr<data::SClientDataSet> company;  // with its logo, as the report form keeps it
 
-    explicit Company(int contracts)
+    explicit Company(int contracts) : SeededServer(contracts, "varuno-bench-report")
     {
-        folder = std::filesystem::temp_directory_path() / ("varuno-bench-report-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        settings.dbUri = "sqlite:" + (folder / "banco.db").string();
-        settings.mailboxKeyFile = (folder / "buzon.key").string();
-        const double seeding = seconds([&] {
-            std::unique_ptr<server::DbConnection> db = server::OpenDatabase(settings.dbUri);
-            server::SeedOptions options;
-            options.contracts = contracts;
-            options.months = kMonths;
-            options.passwordHash = server::HashPassword(kPassword);
-            server::SeedDatabase(*db, options);
-        });
-        std::printf("seed: %d contracts, %d months: %.2f s\n", contracts, kMonths, seeding);
-        app = std::make_unique<server::AppServer>(settings);
-        registry.Register(data::ServerRegistry::kClassicClassId, data::ServerRegistry::kClassicProgId,
-                          [this](const data::ConnectionTarget&) -> std::unique_ptr<data::RpcChannel> {
-                              return std::make_unique<server::InProcessRpcChannel>(app->Dispatcher());
-                          });
-        connection = std::make_unique<data::SDCOMConnection>("DCOMCnction", registry);
-        connection->SetServerName(std::string(data::ServerRegistry::kClassicProgId));
-        std::vector<Variant> args{
-            plat::VarArrayOf({"BANCO", "DEMO", kPassword, "D", int32_t{1}, "VNMQOLBA", "127.0.0.1", "DCOM"}),
-            Variant(std::vector<Variant>{}), Variant("")};
-        if (connection->AppServer().Call("ProgramLogin", args).AsInteger() != 0)
-            throw std::runtime_error("login: " + args[2].ToText());
-        sessionId = args[1].Elements()[12].AsInteger();
         const double running = seconds([&] { Run(); });
         std::printf("data run (4 threads): %.2f s, %d contracts\n", running, module->QryNmContr.RecordCount());
     }
@@ -105,10 +67,6 @@ struct Company {
     {
         module.reset();
         company.reset();
-        connection.reset();
-        app.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     void Run()
@@ -132,18 +90,7 @@ struct Company {
         m.QryNmContr.SetCommandText(m.QryNmContr.CommandText() + "  AND B.COD_EMPR = 1\nORDER BY A.COD_EMPL, B.NRO_CONT\n");
         m.QryNmContr.Open();
 
-        NmQolbaDataRun::Sesion s;
-        s.SessionId = sessionId;
-        s.CodigoEmpresa = 1;
-        s.ClientDirIP = "127.0.0.1";
-        s.CodProg = "VNMQOLBA";
-        s.AliasConn = "BANCO";
-        s.UserName = "DEMO";
-        s.UserPass = kPassword;
-        s.TipoUsuario = "D";
-        s.Protocolo = "DCOM";
-        s.CantHilos = 4;
-        s.Registry = &registry;
+        const NmQolbaDataRun::Sesion s = Sesion(4);
         NmQolbaDataRun run(*connection, s, m.QryNmContr, {m.cdsQolbe, m.cdsDetProto, m.cdsQolbe1, m.cdsDetProto1});
         const NmQolbaDataRun::Resultado r = run.ObtenerDatos(m.gDtFecInic, m.gDtFecFina, 'N');
         if (r.ConErrores)
