@@ -4,6 +4,7 @@
 // mailbox on a mail server of the test's own on loopback.
 
 #include "tests/forms/FormaNmQolbaFixture.h"
+#include "tests/notes/AlMostrarNotas.h"
 
 #include "notes/NotasForma.h"
 #include "notes/TFrmNotas.h"
@@ -25,27 +26,6 @@
 
 namespace {
 
-// Runs `paso` on the notes window once it is shown modally, then closes it;
-// gives up after about two seconds so a missing window cannot hang the test.
-void AlMostrar(std::function<void(TFrmNotas&)> paso)
-{
-    auto* reloj = new QTimer;
-    auto intentos = std::make_shared<int>(0);
-    QObject::connect(reloj, &QTimer::timeout, [reloj, paso, intentos] {
-        auto* ventana = dynamic_cast<TFrmNotas*>(QApplication::activeModalWidget());
-        if (!ventana && ++*intentos < 200)
-            return;
-        reloj->stop();
-        reloj->deleteLater();
-        if (!ventana) {
-            ADD_FAILURE() << "the notes window was not shown";
-            return;
-        }
-        paso(*ventana);
-        ventana->reject();
-    });
-    reloj->start(10);
-}
 
 class FormaNotaCorreo : public qolbatest::NmQolbaServerTest {
 protected:

@@ -4,6 +4,7 @@
 #include "notes/NotasForma.h"
 #include "notes/TFrmNotas.h"
 #include "notes/TVNotas.h"
+#include "tests/notes/AlMostrarNotas.h"
 #include "tests/notes/NotasServerFixture.h"
 #include "tests/reportqt/QtTestApp.h"
 
@@ -27,26 +28,6 @@ T& C(QWidget& ventana, const char* nombre)
     return *control;
 }
 
-// Runs `paso` on the notes window once it is shown modally, then closes it.
-void AlMostrar(std::function<void(TFrmNotas&)> paso)
-{
-    auto* reloj = new QTimer;
-    auto intentos = std::make_shared<int>(0);
-    QObject::connect(reloj, &QTimer::timeout, [reloj, paso, intentos] {
-        auto* ventana = dynamic_cast<TFrmNotas*>(QApplication::activeModalWidget());
-        if (!ventana && ++*intentos < 200)
-            return;
-        reloj->stop();
-        reloj->deleteLater();
-        if (!ventana) {
-            ADD_FAILURE() << "the notes window was not shown";
-            return;
-        }
-        paso(*ventana);
-        ventana->reject();
-    });
-    reloj->start(10);
-}
 
 class NotasQtTest : public NotasServerTest {
 protected:
