@@ -92,6 +92,20 @@ char PrimeraMayuscula(const std::string& texto)
     return t.empty() ? 'N' : t[0];
 }
 
+// What one contract adds to the seniority: an active one up to the period's
+// end, a finished one up to its leaving, otherwise up to its expiry.
+long double DiasContrato(const plat::TClientDataSet& contrato, plat::TDateTime fin)
+{
+    const long double desde = contrato.FieldByName("FEC_INGR").AsDateTime();
+    if (PrimeraMayuscula(contrato.FieldByName("IND_ACTI").AsString()) == 'A')
+        return fin - desde;
+    if (const plat::TField& retiro = contrato.FieldByName("FEC_DEJA"); !retiro.IsNull())
+        return retiro.AsDateTime() - desde;
+    if (const plat::TField& vence = contrato.FieldByName("FEC_VENC"); !vence.IsNull())
+        return vence.AsDateTime() - desde;
+    return 0;
+}
+
 // Empties, forgets the field definitions and creates anew from the persistent fields.
 void Recrear(plat::TClientDataSet& ds)
 {
@@ -132,6 +146,7 @@ void TDtmNmQolba::definirConsultas()
         {QryGnEmpre, "DtsPGnEmpre", "select * from gn_empre where cod_empr =:PCODEMPR", DefinirQryGnEmpre,
          {{ftSmallint, "PCODEMPR"}}},
         {QryNmContrRpt, "DtsPNmContrRpt", {}, DefinirQryNmContrRpt, {{ftSmallint, "PCODEMPR"}, {ftFloat, "PCODEMPL"}}},
+        {QryNmAntigu, "DtsPNmAntigu", {}, DefinirQryNmContrRpt, {{ftSmallint, "PCODEMPR"}}},
         {QryCountNmProto, "DtsPCountNmProto",
          "SELECT COUNT(*) AS CONTEO FROM NM_PROTO A WHERE A.COD_EMPR = :P_COD_EMPR AND A.COD_PROT IN (:P_COD_PROT, "
          ":P_COD_PROL)",
@@ -178,7 +193,9 @@ void TDtmNmQolba::enlazarEventos()
         if (OnTituloEmpleados)
             OnTituloEmpleados(plat::Format("Empleados (%d)", {Variant(int32_t{ds.RecordCount()})}));
     };
+    QryNmContr.BeforeOpen = [this](plat::TClientDataSet&) { FAntiguedadesDe.reset(); };
     QryNmContr.AfterClose = [this](plat::TClientDataSet&) {
+        FAntiguedadesDe.reset();
         if (OnTituloEmpleados)
             OnTituloEmpleados("Empleados (0)");
     };
@@ -191,7 +208,7 @@ void TDtmNmQolba::enlazarEventos()
 void TDtmNmQolba::SetConnection(data::SDCOMConnection& conexion)
 {
     FConexion = &conexion;
-    for (data::SClientDataSet* q : {&QryNmContr, &QryGnDivip, &QryNmEparc, &QryGnEmpre, &QryNmContrRpt,
+    for (data::SClientDataSet* q : {&QryNmContr, &QryGnDivip, &QryNmEparc, &QryGnEmpre, &QryNmContrRpt, &QryNmAntigu,
                                     &QryCountNmProto, &QryGnWebse, &qryDetProto, &QryGprot, &QryGnDigif, &QryNmParco})
         q->RemoteServer = &conexion;
 }
@@ -417,21 +434,31 @@ void TDtmNmQolba::calcularCampos(plat::TClientDataSet& ds)
 
 long double TDtmNmQolba::AnosAntiguedad(long double pExCodEmpl)
 {
+    const std::pair<int16_t, plat::TDateTime> de{gSmCodEmpr, gDtFecFina};
+    if (FAntiguedadesDe != de && QryNmContr.Active() && QryNmContr.RecordCount() >= AntiguedadEnLote)
+        cargarAntiguedades();
+    if (FAntiguedadesDe == de) {
+        const auto dias = FAntiguedades.find(static_cast<int64_t>(pExCodEmpl));
+        return dias == FAntiguedades.end() ? 0 : dias->second;
+    }
     FGnLibre.ReConsultar(QryNmContrRpt, {Variant(gSmCodEmpr), Variant(static_cast<double>(pExCodEmpl))});
     long double dias = 0;
-    const plat::TField& ingreso = QryNmContrRpt.FieldByName("FEC_INGR");
-    const plat::TField& retiro = QryNmContrRpt.FieldByName("FEC_DEJA");
-    const plat::TField& vence = QryNmContrRpt.FieldByName("FEC_VENC");
-    for (QryNmContrRpt.First(); !QryNmContrRpt.Eof(); QryNmContrRpt.Next()) {
-        const long double desde = ingreso.AsDateTime();
-        if (PrimeraMayuscula(QryNmContrRpt.FieldByName("IND_ACTI").AsString()) == 'A')
-            dias += gDtFecFina - desde;
-        else if (!retiro.IsNull())
-            dias += retiro.AsDateTime() - desde;
-        else if (!vence.IsNull())
-            dias += vence.AsDateTime() - desde;
-    }
+    for (QryNmContrRpt.First(); !QryNmContrRpt.Eof(); QryNmContrRpt.Next())
+        dias += DiasContrato(QryNmContrRpt, gDtFecFina);
     return dias;
+}
+
+// One statement for every contract of the company, in the per-employee
+// statement's order, so each employee's days add up in the same order.
+void TDtmNmQolba::cargarAntiguedades()
+{
+    FAntiguedades.clear();
+    FGnLibre.ReConsultar(QryNmAntigu, {Variant(gSmCodEmpr)});
+    const plat::TField& empleado = QryNmAntigu.FieldByName("COD_EMPL");
+    for (QryNmAntigu.First(); !QryNmAntigu.Eof(); QryNmAntigu.Next())
+        FAntiguedades[static_cast<int64_t>(empleado.AsExtended())] += DiasContrato(QryNmAntigu, gDtFecFina);
+    QryNmAntigu.Close();
+    FAntiguedadesDe = {gSmCodEmpr, gDtFecFina};
 }
 
 std::string TDtmNmQolba::FormatearAntiguedad(long double pExDias)

@@ -25,6 +25,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class IAbridorArchivo;
@@ -80,6 +82,7 @@ public:
     data::SClientDataSet QryNmEparc{"QryNmEparc"};
     data::SClientDataSet QryGnEmpre{"QryGnEmpre"};
     data::SClientDataSet QryNmContrRpt{"QryNmContrRpt"};
+    data::SClientDataSet QryNmAntigu{"QryNmAntigu"};  // the company's contracts, for seniority in bulk
     data::SClientDataSet QryCountNmProto{"QryCountNmProto"};
     data::SClientDataSet QryGnWebse{"QryGnWebse"};
     data::SClientDataSet qryDetProto{"qryDetProto"};
@@ -115,7 +118,11 @@ public:
     void GenerarListadoExcel();
 
     // Days of service of the employee over all their contracts, up to gDtFecFina.
+    // While a population of at least AntiguedadEnLote contracts stays open,
+    // the company's contracts are read once (QryNmAntigu) and every
+    // employee's days come from them; a smaller one asks per employee.
     long double AnosAntiguedad(long double pExCodEmpl);
+    int32_t AntiguedadEnLote = 64;
     // Days as the years the grid shows ("##0.00;(##0.00)").
     static std::string FormatearAntiguedad(long double pExDias);
     // The severance regime's name; "" for a code it does not know.
@@ -144,6 +151,7 @@ private:
     void crearResultados();
     void enlazarEventos();
     void calcularCampos(plat::TClientDataSet& ds);
+    void cargarAntiguedades();
     void posicionarResultado();
     void filtrarDetalle();
     void leerConceptos();
@@ -156,4 +164,7 @@ private:
     std::vector<TConceptoProto> FConceptos;
     TEntradaNivEndeud FEntrada;
     TResultadoNivEndeud FResultado;
+    // Days per employee for the open population, the company and period end they were read for.
+    std::unordered_map<int64_t, long double> FAntiguedades;
+    std::optional<std::pair<int16_t, plat::TDateTime>> FAntiguedadesDe;
 };

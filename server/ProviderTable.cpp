@@ -58,6 +58,10 @@ std::vector<ProviderDef> buildProviders()
                                 "SELECT FEC_INGR, FEC_VENC, FEC_DEJA, NRO_CONT, COD_EMPL, IND_ACTI FROM NM_CONTR "
                                 "WHERE COD_EMPR = :PCODEMPR AND COD_EMPL = :PCODEMPL ORDER BY FEC_INGR, NRO_CONT",
                                 {"PCODEMPR", "PCODEMPL"}));
+    t.push_back(serverStatement("DtsPNmAntigu",
+                                "SELECT FEC_INGR, FEC_VENC, FEC_DEJA, NRO_CONT, COD_EMPL, IND_ACTI FROM NM_CONTR "
+                                "WHERE COD_EMPR = :PCODEMPR ORDER BY COD_EMPL, FEC_INGR, NRO_CONT",
+                                {"PCODEMPR"}));
     t.push_back(clientStatement("DtsPCountNmProto"));
     // The client's text carries engine variants; the concept list is the same.
     t.push_back(serverStatement("DtsPDetProto",

@@ -174,6 +174,41 @@ TEST_P(DtmNmQolba, SeniorityAddsTheEmployeesContracts)
     EXPECT_EQ(TDtmNmQolba::FormatearAntiguedad(dm.AnosAntiguedad(999999999.0L)), "0.00") << "no contracts";
 }
 
+// A large population reads the company's contracts once; every employee's
+// days are those the per-employee statement gives, and a new period end or a
+// reopened population reads them again.
+TEST_P(DtmNmQolba, SeniorityInBulkMatchesPerEmployee)
+{
+    AbrirPoblacion();
+    ASSERT_GT(dm.QryNmContr.RecordCount(), 10);
+    const auto todas = [this] {
+        std::vector<long double> dias;
+        for (dm.QryNmContr.First(); !dm.QryNmContr.Eof(); dm.QryNmContr.Next())
+            dias.push_back(dm.AnosAntiguedad(dm.QryNmContr.FieldByName("COD_EMPL").AsExtended()));
+        return dias;
+    };
+    dm.AntiguedadEnLote = 1 << 30;
+    const std::vector<long double> porEmpleado = todas();
+    dm.AntiguedadEnLote = 1;
+    EXPECT_EQ(todas(), porEmpleado);
+    EXPECT_EQ(dm.AnosAntiguedad(999999999.0L), 0) << "no contracts";
+
+    dm.gDtFecFina = kFin + 30;
+    const std::vector<long double> despues = todas();
+    dm.AntiguedadEnLote = 1 << 30;
+    EXPECT_EQ(despues, todas());
+
+    dm.QryNmContr.First();
+    const Variant empleado = dm.QryNmContr.FieldByName("COD_EMPL").AsVariant();
+    dm.AntiguedadEnLote = 1;
+    const long double antes = dm.AnosAntiguedad(empleado.AsExtended());
+    db->Execute("UPDATE NM_CONTR SET FEC_INGR = ?, IND_ACTI = 'A' WHERE COD_EMPR = 1 AND COD_EMPL = ?",
+                {Variant::FromDate(plat::EncodeDate(1990, 1, 1)), empleado});
+    dm.QryNmContr.Close();
+    dm.QryNmContr.Open();
+    EXPECT_NE(dm.AnosAntiguedad(empleado.AsExtended()), antes) << "read again for the reopened population";
+}
+
 INSTANTIATE_TEST_SUITE_P(Motores, DtmNmQolba, testing::Values(Motor::Sqlite, Motor::PostgreSql),
                          qolbatest::NombreMotor);
 

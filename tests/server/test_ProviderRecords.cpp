@@ -89,6 +89,8 @@ std::vector<LayoutCase> layoutCases()
                             Variant(db.QueryValue("SELECT MIN(COD_EMPL) FROM NM_CONTR WHERE COD_EMPR = 1").AsDouble())});
          },
          DefinirQryNmContrRpt, 1},
+        {"ContratosDeLaEmpresa", "DtsPNmAntigu", "",
+         [](server::DbConnection&) { return values({Variant(int16_t{1})}); }, DefinirQryNmContrRpt, 1},
         {"ConteoPrototipos", "DtsPCountNmProto",
          "SELECT COUNT(*) AS CONTEO FROM NM_PROTO A WHERE A.COD_EMPR = :P_COD_EMPR AND A.COD_PROT IN (:P_COD_PROT, "
          ":P_COD_PROL)",
