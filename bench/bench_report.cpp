@@ -2,9 +2,10 @@
 // months, embedded SQLite): the data run once, then each report prepared
 // and written, a page at a time as the batch command does it, and also
 // whole (prepared into memory, then written, as the preview's export).
-// Against a bare libharu loop that draws as many text items on as many
-// pages with the same embedded font; goal: within 2x of it. The peak
-// memory of each way of writing the detailed report is printed.
+// Against bare libharu loops: one that draws the report's own texts at
+// their places in their faces (goal: within 2x of it), and one that draws
+// as many copies of one short text on as many pages. The peak memory of
+// each way of writing the detailed report is printed.
 //
 // Arguments: [contracts]. The temporary database is removed at the end.
 
@@ -30,6 +31,7 @@
 
 #include <hpdf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -146,6 +148,79 @@ double BareLibharu(const Counts& c, const std::string& path)
     });
 }
 
+// The report's own texts, at their places, in their faces and sizes: what
+// libharu alone costs for this document's text (its content compresses as
+// the report's does, not as one repeated string). Converted to WinAnsi and
+// to points before the clock starts; one text object per page.
+struct BareText {
+    int face;  // index into the faces loaded
+    float size, x, y;
+    std::string text;
+};
+
+double BareLibharuSameTexts(const rpt::PreparedReport& r, const std::string& path)
+{
+    constexpr double pt = 72.0 / 25.4;
+    std::vector<std::string> files;
+    std::vector<std::vector<BareText>> pages;
+    const auto faceOf = [&](const rpt::Font& f) {
+        const std::string file = rpt::FontFile(f);
+        const auto at = std::find(files.begin(), files.end(), file);
+        if (at != files.end())
+            return static_cast<int>(at - files.begin());
+        files.push_back(file);
+        return static_cast<int>(files.size() - 1);
+    };
+    for (const rpt::Page& page : r.pages) {
+        std::vector<BareText>& texts = pages.emplace_back();
+        for (const rpt::PageObject& o : page.objects) {
+            const auto* t = std::get_if<rpt::TextObject>(&o);
+            if (!t)
+                continue;
+            const auto add = [&](const rpt::Font& f, double x, double baseline, const std::string& text) {
+                texts.push_back(BareText{faceOf(f), static_cast<float>(f.size), static_cast<float>(x * pt),
+                                         static_cast<float>((page.height - baseline) * pt), rpt::ToWinAnsi(text)});
+            };
+            for (const rpt::TextLine& line : t->lines) {
+                if (line.spans.empty())
+                    add(t->font, line.x, line.baseline, line.text);
+                for (const rpt::TextSpan& span : line.spans) {
+                    rpt::Font f = t->font;
+                    f.bold = span.bold;
+                    add(f, span.x, line.baseline, span.text);
+                }
+            }
+        }
+    }
+    return seconds([&] {
+        HPDF_Doc doc = HPDF_New(NoError, nullptr);
+        HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
+        HPDF_SetCurrentEncoder(doc, "WinAnsiEncoding");
+        std::vector<HPDF_Font> fonts;
+        for (const std::string& file : files)
+            fonts.push_back(HPDF_GetFont(doc, HPDF_LoadTTFontFromFile(doc, file.c_str(), HPDF_TRUE), "WinAnsiEncoding"));
+        for (const std::vector<BareText>& texts : pages) {
+            const HPDF_Page page = HPDF_AddPage(doc);
+            HPDF_Page_SetWidth(page, 612);
+            HPDF_Page_SetHeight(page, 792);
+            HPDF_Page_BeginText(page);
+            int face = -1;
+            float size = 0;
+            for (const BareText& t : texts) {
+                if (t.face != face || t.size != size) {
+                    HPDF_Page_SetFontAndSize(page, fonts[static_cast<std::size_t>(t.face)], t.size);
+                    face = t.face;
+                    size = t.size;
+                }
+                HPDF_Page_TextOut(page, t.x, t.y, t.text.c_str());
+            }
+            HPDF_Page_EndText(page);
+        }
+        HPDF_SaveToFile(doc, path.c_str());
+        HPDF_Free(doc);
+    });
+}
+
 struct Figures {
     double seconds = 0;
     double peakMiB = 0;
@@ -173,12 +248,15 @@ void Report(Company& c, const char* name, const char* plantilla)
     const Figures s = Measured([&] { rpt::EscribirReportePdf(*c.module, plantilla, *c.company, streamed); });
     Counts counts;
     double prepare = 0, write = 0;
+    rpt::PreparedReport r;
     const Figures w = Measured([&] {
-        rpt::PreparedReport r;
         prepare = seconds([&] { r = rpt::PrepararReporte(*c.module, plantilla, *c.company); });
         counts = Count(r);
         write = seconds([&] { rpt::ExportPdf(r, whole); });
     });
+    const double same = BareLibharuSameTexts(r, bare);
+    r = {};
+    const std::uintmax_t sameBytes = std::filesystem::file_size(bare);
     double b = 0;
     const Figures bf = Measured([&] { b = BareLibharu(counts, bare); });
     // What the data module's scrolling costs alone (each contract filters
@@ -197,9 +275,13 @@ void Report(Company& c, const char* name, const char* plantilla)
     std::printf("  bare libharu loop                          %7.2f s  %8.0f pages/s  peak +%.0f MiB  %.1f MiB file\n", b,
                 pages / b, bf.peakMiB,
                 static_cast<double>(std::filesystem::file_size(bare)) / 1048576.0);
+    std::printf("  bare libharu, the report's own texts       %7.2f s  %8.0f pages/s                %.1f MiB file\n", same,
+                pages / same, static_cast<double>(sameBytes) / 1048576.0);
     std::printf("  walking the contracts alone (the module's detail filter) %.2f s\n", walk);
-    std::printf("  ratio streamed / bare: %.2fx (goal <= 2x); without the walk: %.2fx; whole's write alone / bare: %.2fx\n",
-                s.seconds / b, (s.seconds - walk) / b, write / b);
+    std::printf("  ratio streamed / bare, the report's own texts: %.2fx (goal <= 2x); whole's write alone: %.2fx\n",
+                s.seconds / same, write / same);
+    std::printf("  ratio streamed / bare, one repeated text: %.2fx; whole's write alone: %.2fx\n", s.seconds / b,
+                write / b);
 }
 
 }  // namespace

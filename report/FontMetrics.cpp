@@ -188,9 +188,15 @@ std::string FontFile(const Font& font)
 std::string ToWinAnsi(std::string_view utf8)
 {
     std::string out;
+    ToWinAnsi(utf8, out);
+    return out;
+}
+
+void ToWinAnsi(std::string_view utf8, std::string& out)
+{
+    out.clear();
     out.reserve(utf8.size());
     ForEachWinAnsi(utf8, [&](unsigned char b) { out.push_back(static_cast<char>(b)); });
-    return out;
 }
 
 const FontMetrics& FontMetrics::Shared()

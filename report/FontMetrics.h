@@ -20,6 +20,8 @@ std::string FontFile(const Font& font);
 // UTF-8 to the WinAnsi (code page 1252) bytes the PDF writes; a character
 // outside it becomes '?'.
 std::string ToWinAnsi(std::string_view utf8);
+// The same into out (replacing what it held), keeping its storage.
+void ToWinAnsi(std::string_view utf8, std::string& out);
 
 class FontMetrics {
 public:

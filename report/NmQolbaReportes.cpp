@@ -1,5 +1,6 @@
 #include "report/NmQolbaReportes.h"
 
+#include "report/PageQueue.h"
 #include "report/PdfWriter.h"
 #include "report/PlantillaIncorporada.h"
 #include "report/ReportEngine.h"
@@ -134,7 +135,8 @@ void EscribirReportePdf(TDtmNmQolba& modulo, const std::string& plantilla, plat:
     const ReportTemplate t = Plantilla(plantilla, empresa);
     ReportEngine engine(t, Enlaces(modulo, plantilla == kResumen, empresa));
     PdfWriter writer(path);
-    engine.Prepare(writer);
+    PageQueue queue(writer);  // the file is written while the next pages are laid out
+    engine.Prepare(queue);
 }
 
 }  // namespace rpt

@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "report/FontMetrics.h"
+#include "report/PageContentDeflater.h"
 #include "report/TargetFile.h"
 
 #include <hpdf.h>
@@ -104,9 +105,13 @@ public:
         HPDF_Page_SetWidth(page_, static_cast<HPDF_REAL>(page.width * kPointsPerMm));
         HPDF_Page_SetHeight(page_, static_cast<HPDF_REAL>(height_));
         currentFont_ = nullptr;
+        fill_ = stroke_ = kNoColor;
+        lineWidth_ = -1;
         for (const PageObject& object : page.objects)
             std::visit([this](const auto& o) { Draw(o); }, object);
+        EndText();
         Check();
+        deflater_.Add(page_);
     }
 
     void Finish(const std::vector<OutlineItem>& outline, const std::string& title)
@@ -116,6 +121,7 @@ public:
         if (pages_.empty())
             AddPage(rpt::Page{});
         AddOutline(outline);
+        deflater_.Finish();
         Check();
         HPDF_SaveToFile(doc_.get(), target_.TempPath().c_str());
         if (error_.error != HPDF_OK)
@@ -130,32 +136,33 @@ private:
             throw plat::Exception("Error al generar el PDF: " + ErrorText(error_));
     }
 
+    // Consecutive texts share one text object and colour changes are only
+    // written when the colour changes: most of a page is text in one colour.
     void Draw(const TextObject& t)
     {
         Box(t.box, t.fill, t.frame);
         if (t.lines.empty())
             return;
         const HPDF_Font face = FontOf(t.font);
-        const HPDF_Font other = t.font.bold ? face : FontOf(Bolded(t.font));
-        const HPDF_Font regular = t.font.bold ? FontOf(Bolded(t.font, false)) : face;
-        const Rgb c = ToRgb(t.font.color);
-        HPDF_Page_SetRGBFill(page_, c.r, c.g, c.b);
-        HPDF_Page_BeginText(page_);
+        BeginText();
+        Fill(t.font.color);
         for (const TextLine& line : t.lines) {
             if (line.spans.empty()) {
                 Show(face, t.font.size, line.x, line.baseline, line.text);
                 continue;
             }
+            const HPDF_Font bold = FontOf(Bolded(t.font));
+            const HPDF_Font regular = FontOf(Bolded(t.font, false));
             for (const TextSpan& span : line.spans)
-                Show(span.bold ? other : regular, t.font.size, span.x, line.baseline, span.text);
+                Show(span.bold ? bold : regular, t.font.size, span.x, line.baseline, span.text);
         }
-        HPDF_Page_EndText(page_);
         if (t.font.underline)
             Underline(t);
     }
 
     void Draw(const PictureObject& p)
     {
+        EndText();
         const HPDF_Image image = ImageOf(p);
         HPDF_Page_DrawImage(page_, image, X(p.box.x), Y(p.box.y + p.box.height), Mm(p.box.width), Mm(p.box.height));
     }
@@ -177,7 +184,32 @@ private:
             currentFont_ = font;
             currentSize_ = size;
         }
-        HPDF_Page_TextOut(page_, X(x), Y(baseline), ToWinAnsi(utf8).c_str());
+        ToWinAnsi(utf8, winAnsi_);
+        HPDF_Page_TextOut(page_, X(x), Y(baseline), winAnsi_.c_str());
+    }
+
+    void BeginText()
+    {
+        if (!inText_)
+            HPDF_Page_BeginText(page_);
+        inText_ = true;
+    }
+
+    // Paths and pictures are drawn outside text objects.
+    void EndText()
+    {
+        if (inText_)
+            HPDF_Page_EndText(page_);
+        inText_ = false;
+    }
+
+    void Fill(Color color)
+    {
+        if (color == fill_)
+            return;
+        const Rgb c = ToRgb(color);
+        HPDF_Page_SetRGBFill(page_, c.r, c.g, c.b);
+        fill_ = color;
     }
 
     // Below the baseline by a tenth of the size, as thick as a regular stem.
@@ -194,13 +226,16 @@ private:
 
     void Box(const Rect& box, Color fill, const Frame& frame)
     {
+        const bool framed = frame.left || frame.top || frame.right || frame.bottom;
+        if (fill == kNoColor && !framed)
+            return;
+        EndText();
         if (fill != kNoColor) {
-            const Rgb c = ToRgb(fill);
-            HPDF_Page_SetRGBFill(page_, c.r, c.g, c.b);
+            Fill(fill);
             HPDF_Page_Rectangle(page_, X(box.x), Y(box.y + box.height), Mm(box.width), Mm(box.height));
             HPDF_Page_Fill(page_);
         }
-        if (!(frame.left || frame.top || frame.right || frame.bottom))
+        if (!framed)
             return;
         Stroke(frame.width, frame.color);
         const double right = box.x + box.width, bottom = box.y + box.height;
@@ -219,9 +254,16 @@ private:
 
     void Stroke(double widthMm, Color color)
     {
-        const Rgb c = ToRgb(color);
-        HPDF_Page_SetRGBStroke(page_, c.r, c.g, c.b);
-        HPDF_Page_SetLineWidth(page_, Mm(widthMm));
+        EndText();
+        if (color != stroke_) {
+            const Rgb c = ToRgb(color);
+            HPDF_Page_SetRGBStroke(page_, c.r, c.g, c.b);
+            stroke_ = color;
+        }
+        if (widthMm != lineWidth_) {
+            HPDF_Page_SetLineWidth(page_, Mm(widthMm));
+            lineWidth_ = widthMm;
+        }
     }
 
     static Font Bolded(Font font, bool bold = true)
@@ -230,17 +272,24 @@ private:
         return font;
     }
 
+    // A few faces per document: a short list beats building the file name per text.
     HPDF_Font FontOf(const Font& font)
     {
+        for (const LoadedFace& f : faces_)
+            if (f.bold == font.bold && f.italic == font.italic && f.family == font.family)
+                return f.font;
         const std::string file = FontFile(font);
         const auto known = fonts_.find(file);
-        if (known != fonts_.end())
-            return known->second;
-        const char* name = HPDF_LoadTTFontFromFile(doc_.get(), file.c_str(), HPDF_TRUE);
-        Check();
-        const HPDF_Font loaded = HPDF_GetFont(doc_.get(), name, kEncoding);
-        Check();
-        return fonts_.emplace(file, loaded).first->second;
+        HPDF_Font loaded = known != fonts_.end() ? known->second : nullptr;
+        if (!loaded) {
+            const char* name = HPDF_LoadTTFontFromFile(doc_.get(), file.c_str(), HPDF_TRUE);
+            Check();
+            loaded = HPDF_GetFont(doc_.get(), name, kEncoding);
+            Check();
+            fonts_.emplace(file, loaded);
+        }
+        faces_.push_back(LoadedFace{font.family, font.bold, font.italic, loaded});
+        return loaded;
     }
 
     // The same logo on every page is embedded once. The pictures embedded
@@ -314,9 +363,20 @@ private:
     double height_ = 0;
     HPDF_Font currentFont_ = nullptr;
     double currentSize_ = 0;
-    std::unordered_map<std::string, HPDF_Font> fonts_;
+    bool inText_ = false;
+    Color fill_ = kNoColor, stroke_ = kNoColor;
+    double lineWidth_ = -1;
+    std::string winAnsi_;
+    struct LoadedFace {
+        std::string family;
+        bool bold, italic;
+        HPDF_Font font;
+    };
+    std::vector<LoadedFace> faces_;
+    std::unordered_map<std::string, HPDF_Font> fonts_;  // by file: families that fall back share a face
     std::unordered_map<std::size_t, std::deque<Embedded>> images_;  // deque: last_ stays valid
     const Embedded* last_ = nullptr;
+    PageContentDeflater deflater_;  // after doc_: its workers are waited for before the document goes
 };
 
 PdfWriter::PdfWriter(const std::string& path) : doc_(std::make_unique<Document>(path)) {}

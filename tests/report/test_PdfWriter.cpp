@@ -6,6 +6,7 @@
 #include "ReportTestData.h"
 
 #include "report/NmQolbaReportes.h"
+#include "report/PageQueue.h"
 #include "report/PdfWriter.h"
 #include "report/ReportEngine.h"
 
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -61,7 +63,7 @@ protected:
     rpt::ReportEngine Engine(int failOnRow = 0)
     {
         report_ = rpt::ReportTemplate::Parse(kPerContract, "prueba.json");
-        rpt::ReportBindings b = data_.Bindings();
+        rpt::ReportBindings b = data_->Bindings();
         b.handlers["Master"] = [this, failOnRow](rpt::ReportScript&) {
             if (++rows_ == failOnRow)
                 throw plat::Exception("falla provocada");
@@ -69,7 +71,7 @@ protected:
         return rpt::ReportEngine(report_, std::move(b));
     }
 
-    ReportTestData data_{Contracts(4)};
+    std::unique_ptr<ReportTestData> data_ = std::make_unique<ReportTestData>(Contracts(4));
     rpt::ReportTemplate report_;
     int rows_ = 0;
     TempFolder folder_;
@@ -101,6 +103,33 @@ TEST_F(PdfWriterTest, StreamedFileReadsAsTheWholeReportsFile)
     EXPECT_EQ(exportfx::Shell("pdftotext -layout '" + target_ + "' -"), whole);
     EXPECT_EQ(exportfx::Shell("pdfinfo '" + target_ + "' | grep -E '^(Pages|Title):'"),
               exportfx::Shell("pdfinfo '" + folder_ / "entero.pdf" + "' | grep -E '^(Pages|Title):'"));
+}
+
+// Through the queue, as the batch command writes: more pages than one batch
+// of content compressed aside, each compressed and read back in its place.
+TEST_F(PdfWriterTest, LongReportThroughTheQueueReadsBackPageByPage)
+{
+    data_ = std::make_unique<ReportTestData>(Contracts(75));
+    {
+        rpt::PdfWriter writer(target_);
+        rpt::PageQueue queue(writer);
+        Engine().Prepare(queue);
+    }
+    EXPECT_EQ(exportfx::Shell("pdftotext '" + target_ + "' /dev/null 2>&1"), "") << "the reader complains";
+    const std::string text = exportfx::Shell("pdftotext -layout '" + target_ + "' -");
+    std::size_t at = 0;
+    for (int page = 1; page <= 75; ++page) {
+        at = text.find("Página: " + std::to_string(page) + "\n", at);
+        ASSERT_NE(at, std::string::npos) << "page " << page;
+        EXPECT_NE(text.find(std::to_string(100 + page), at), std::string::npos) << "page " << page;
+    }
+    EXPECT_NE(text.find("Contratos: 75"), std::string::npos);
+    const std::string bytes = TempFolder::Read(target_);
+    std::size_t compressed = 0;
+    for (std::size_t p = bytes.find("/Filter [ /FlateDecode ]"); p != std::string::npos;
+         p = bytes.find("/Filter [ /FlateDecode ]", p + 1))
+        ++compressed;
+    EXPECT_GE(compressed, 75u) << "every page's content compressed";
 }
 
 // The target, absent or holding an older report, is left as it was.
