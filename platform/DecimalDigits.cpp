@@ -12,6 +12,21 @@ DecimalDigits DecimalDigits::Of(long double value)
     d.negative_ = std::signbit(value);
     if (value == 0 || IsSpecial(value))
         return d;
+    // Whole numbers below 10^18, most amounts, are their own digits: the same
+    // as the conversion below gives, without formatting through printf.
+    if (const long double whole = std::fabs(value); whole < 1e18L && whole == std::floor(whole)) {
+        char reversed[20] = {};
+        int n = 0;
+        for (auto v = static_cast<unsigned long long>(whole); v != 0; v /= 10)
+            reversed[n++] = static_cast<char>('0' + v % 10);
+        d.exponent_ = n;
+        int last = 0;
+        while (reversed[last] == '0')
+            ++last;
+        for (int i = n - 1; i >= last; --i)
+            d.digits_ += reversed[i];
+        return d;
+    }
     // "%.17Le" gives exactly 18 significant digits: "d.ddddddddddddddddde±x".
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.17Le", std::fabs(value));

@@ -26,16 +26,44 @@ HPDF_STATUS WriteFlateFilter(HPDF_Dict, HPDF_Stream stream)
     return HPDF_Stream_WriteStr(stream, "/Filter [ /FlateDecode ]\012");
 }
 
-// At the library's own level, so the file is as large as it makes it.
+// At the library's own level, so the file is as large as it makes it. One
+// stream per worker, reset for each page: setting one up allocates a
+// quarter megabyte, and mapping and unmapping that much per page would
+// stall every other thread of the process.
+class ZStream {
+public:
+    ZStream()
+    {
+        if (deflateInit(&z_, Z_DEFAULT_COMPRESSION) != Z_OK)
+            throw plat::Exception("Error al generar el PDF: memoria insuficiente");
+    }
+    ~ZStream() { deflateEnd(&z_); }
+    ZStream(const ZStream&) = delete;
+    ZStream& operator=(const ZStream&) = delete;
+
+    std::string Deflate(const std::string& raw)
+    {
+        std::string out(deflateBound(&z_, static_cast<uLong>(raw.size())), '\0');
+        z_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+        z_.avail_in = static_cast<uInt>(raw.size());
+        z_.next_out = reinterpret_cast<Bytef*>(out.data());
+        z_.avail_out = static_cast<uInt>(out.size());
+        const int status = deflate(&z_, Z_FINISH);
+        out.resize(out.size() - z_.avail_out);
+        deflateReset(&z_);
+        if (status != Z_STREAM_END)
+            throw plat::Exception("Error al generar el PDF: memoria insuficiente");
+        return out;
+    }
+
+private:
+    z_stream z_{};
+};
+
 std::string Deflate(const std::string& raw)
 {
-    uLongf size = compressBound(static_cast<uLong>(raw.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-                  static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
-        throw plat::Exception("Error al generar el PDF: memoria insuficiente");
-    out.resize(size);
-    return out;
+    thread_local ZStream stream;
+    return stream.Deflate(raw);
 }
 
 std::vector<std::string> DeflateAll(std::vector<std::string> raw)
@@ -49,15 +77,20 @@ std::vector<std::string> DeflateAll(std::vector<std::string> raw)
 
 PageContentDeflater::PageContentDeflater(std::size_t pagesPerBatch)
     : pagesPerBatch_(std::max<std::size_t>(pagesPerBatch, 1)),
-      inFlight_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 10) - 1)
+      workerCount_(std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 4)),
+      inFlight_(2 * workerCount_)
 {
 }
 
 PageContentDeflater::~PageContentDeflater()
 {
-    for (Batch& b : batches_)
-        if (b.deflated.valid())
-            b.deflated.wait();
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& w : workers_)
+        w.join();
 }
 
 void PageContentDeflater::Add(HPDF_Page page)
@@ -95,9 +128,33 @@ void PageContentDeflater::Submit()
         PutBack(batches_.front());
         batches_.pop_front();
     }
-    batches_.push_back(Batch{std::move(pages_), std::async(std::launch::async, DeflateAll, std::move(raw_))});
+    if (workers_.empty())
+        for (std::size_t i = 0; i < workerCount_; ++i)
+            workers_.emplace_back([this] { Work(); });
+    std::packaged_task<std::vector<std::string>()> job([raw = std::move(raw_)]() mutable { return DeflateAll(std::move(raw)); });
+    batches_.push_back(Batch{std::move(pages_), job.get_future()});
+    {
+        const std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    work_.notify_one();
     pages_.clear();
     raw_.clear();
+}
+
+// A job's failure travels in its future.
+void PageContentDeflater::Work()
+{
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+        if (stopping_)
+            return;
+        std::packaged_task<std::vector<std::string>()> job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        job();
+    }
 }
 
 void PageContentDeflater::PutBack(Batch& batch)

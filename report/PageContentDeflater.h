@@ -17,10 +17,13 @@
 
 #include <hpdf.h>
 
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace rpt {
@@ -28,7 +31,7 @@ namespace rpt {
 class PageContentDeflater {
 public:
     explicit PageContentDeflater(std::size_t pagesPerBatch = 32);
-    ~PageContentDeflater();  // waits for the workers; pages not yet put back are left as they are
+    ~PageContentDeflater();  // stops the workers; pages not yet put back are left as they are
     PageContentDeflater(const PageContentDeflater&) = delete;
     PageContentDeflater& operator=(const PageContentDeflater&) = delete;
 
@@ -45,12 +48,21 @@ private:
 
     void Submit();
     void PutBack(Batch& batch);
+    void Work();
 
     const std::size_t pagesPerBatch_;
-    const std::size_t inFlight_;
+    const std::size_t workerCount_;
+    const std::size_t inFlight_;  // batches given out before the oldest is waited for
     std::vector<HPDF_Page> pages_;
     std::vector<std::string> raw_;
     std::deque<Batch> batches_;
+    // A few workers for the whole document, started with the first batch:
+    // a thread per batch would map and unmap a stack each time.
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable work_;
+    std::deque<std::packaged_task<std::vector<std::string>()>> jobs_;
+    bool stopping_ = false;
 };
 
 }  // namespace rpt

@@ -22,10 +22,12 @@ PageQueue::~PageQueue()
 
 void PageQueue::Page(rpt::Page&& page)
 {
+    std::deque<rpt::Page> written;
     std::unique_lock lock(mutex_);
     room_.wait(lock, [this] { return pages_.size() < depth_ || failure_; });
     RethrowFailure();
     pages_.push_back(std::move(page));
+    written.swap(written_);
     lock.unlock();
     ready_.notify_one();
 }
@@ -68,6 +70,8 @@ void PageQueue::Work()
             lock.unlock();
             room_.notify_one();
             inner_.Page(std::move(page));
+            lock.lock();
+            written_.push_back(std::move(page));
         }
     } catch (...) {
         {

@@ -40,6 +40,7 @@ private:
     std::condition_variable ready_;  // a page, the end or a stop for the writer
     std::condition_variable room_;   // room or a failure for the caller
     std::deque<rpt::Page> pages_;
+    std::deque<rpt::Page> written_;  // freed by the caller's thread, whose allocator holds them
     bool finishing_ = false;
     bool stopping_ = false;
     std::vector<OutlineItem> outline_;

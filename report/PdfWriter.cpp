@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "report/FontMetrics.h"
 #include "report/PageContentDeflater.h"
+#include "report/PdfPageText.h"
 #include "report/TargetFile.h"
 
 #include <hpdf.h>
@@ -104,8 +105,8 @@ public:
         height_ = page.height * kPointsPerMm;
         HPDF_Page_SetWidth(page_, static_cast<HPDF_REAL>(page.width * kPointsPerMm));
         HPDF_Page_SetHeight(page_, static_cast<HPDF_REAL>(height_));
-        currentFont_ = nullptr;
-        fill_ = stroke_ = kNoColor;
+        text_.StartPage(page_);
+        stroke_ = kNoColor;
         lineWidth_ = -1;
         for (const PageObject& object : page.objects)
             std::visit([this](const auto& o) { Draw(o); }, object);
@@ -121,6 +122,7 @@ public:
         if (pages_.empty())
             AddPage(rpt::Page{});
         AddOutline(outline);
+        text_.MarkCharactersShown();
         deflater_.Finish();
         Check();
         HPDF_SaveToFile(doc_.get(), target_.TempPath().c_str());
@@ -136,25 +138,21 @@ private:
             throw plat::Exception("Error al generar el PDF: " + ErrorText(error_));
     }
 
-    // Consecutive texts share one text object and colour changes are only
-    // written when the colour changes: most of a page is text in one colour.
     void Draw(const TextObject& t)
     {
         Box(t.box, t.fill, t.frame);
         if (t.lines.empty())
             return;
         const HPDF_Font face = FontOf(t.font);
-        BeginText();
-        Fill(t.font.color);
         for (const TextLine& line : t.lines) {
             if (line.spans.empty()) {
-                Show(face, t.font.size, line.x, line.baseline, line.text);
+                Show(face, t, line.x, line.baseline, line.text);
                 continue;
             }
             const HPDF_Font bold = FontOf(Bolded(t.font));
             const HPDF_Font regular = FontOf(Bolded(t.font, false));
             for (const TextSpan& span : line.spans)
-                Show(span.bold ? bold : regular, t.font.size, span.x, line.baseline, span.text);
+                Show(span.bold ? bold : regular, t, span.x, line.baseline, span.text);
         }
         if (t.font.underline)
             Underline(t);
@@ -177,40 +175,14 @@ private:
 
     void Draw(const RectObject& r) { Box(r.box, r.fill, r.frame); }
 
-    void Show(HPDF_Font font, double size, double x, double baseline, std::string_view utf8)
+    void Show(HPDF_Font font, const TextObject& t, double x, double baseline, std::string_view utf8)
     {
-        if (font != currentFont_ || size != currentSize_) {
-            HPDF_Page_SetFontAndSize(page_, font, static_cast<HPDF_REAL>(size));
-            currentFont_ = font;
-            currentSize_ = size;
-        }
         ToWinAnsi(utf8, winAnsi_);
-        HPDF_Page_TextOut(page_, X(x), Y(baseline), winAnsi_.c_str());
+        text_.Show(font, t.font.size, t.font.color, x * kPointsPerMm, height_ - baseline * kPointsPerMm, winAnsi_);
     }
 
-    void BeginText()
-    {
-        if (!inText_)
-            HPDF_Page_BeginText(page_);
-        inText_ = true;
-    }
-
-    // Paths and pictures are drawn outside text objects.
-    void EndText()
-    {
-        if (inText_)
-            HPDF_Page_EndText(page_);
-        inText_ = false;
-    }
-
-    void Fill(Color color)
-    {
-        if (color == fill_)
-            return;
-        const Rgb c = ToRgb(color);
-        HPDF_Page_SetRGBFill(page_, c.r, c.g, c.b);
-        fill_ = color;
-    }
+    // Everything but text is drawn through the library, after the text so far.
+    void EndText() { text_.Flush(); }
 
     // Below the baseline by a tenth of the size, as thick as a regular stem.
     void Underline(const TextObject& t)
@@ -231,7 +203,8 @@ private:
             return;
         EndText();
         if (fill != kNoColor) {
-            Fill(fill);
+            const Rgb c = ToRgb(fill);
+            HPDF_Page_SetRGBFill(page_, c.r, c.g, c.b);
             HPDF_Page_Rectangle(page_, X(box.x), Y(box.y + box.height), Mm(box.width), Mm(box.height));
             HPDF_Page_Fill(page_);
         }
@@ -361,10 +334,8 @@ private:
     std::vector<HPDF_Page> pages_;
     HPDF_Page page_ = nullptr;
     double height_ = 0;
-    HPDF_Font currentFont_ = nullptr;
-    double currentSize_ = 0;
-    bool inText_ = false;
-    Color fill_ = kNoColor, stroke_ = kNoColor;
+    PdfPageText text_;
+    Color stroke_ = kNoColor;
     double lineWidth_ = -1;
     std::string winAnsi_;
     struct LoadedFace {
@@ -383,10 +354,11 @@ PdfWriter::PdfWriter(const std::string& path) : doc_(std::make_unique<Document>(
 
 PdfWriter::~PdfWriter() = default;
 
+// The page stays the caller's to free: freed where it was made, it goes
+// back to its own thread's allocator.
 void PdfWriter::Page(rpt::Page&& page)
 {
-    const rpt::Page dropped = std::move(page);
-    Draw(dropped);
+    Draw(page);
 }
 
 void PdfWriter::Draw(const rpt::Page& page)

@@ -1,7 +1,13 @@
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
 
+#include "platform/DecimalDigits.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include <cmath>
 #include <limits>
@@ -336,6 +342,25 @@ TEST(StrToInt64Test, FullRange)
 }
 
 // ---- integer part, fraction, rounding ------------------------------------
+
+// Whole amounts take a shortcut past printf; their digits must be the ones
+// its 18-digit conversion gives.
+TEST(DecimalDigitsTest, WholeNumbersGiveTheConversionsDigits)
+{
+    for (const long double v : {1.0L, 7.0L, 10.0L, 1682000.0L, -120000.0L, 1e17L, 1152921504606846976.0L,
+                                999999999999999999.0L, 123456789012345678.0L, 1e18L, 12345678901234567890.0L}) {
+        SCOPED_TRACE(static_cast<double>(v));
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17Le", std::fabs(v));
+        std::string digits = std::string(1, buf[0]) + std::string(buf + 2, 17);
+        while (!digits.empty() && digits.back() == '0')
+            digits.pop_back();
+        const plat::DecimalDigits d = plat::DecimalDigits::Of(v);
+        EXPECT_EQ(d.Digits(), digits);
+        EXPECT_EQ(d.Exponent(), std::atoi(buf + 21) + 1);
+        EXPECT_EQ(d.IsNegative(), v < 0);
+    }
+}
 
 TEST(RoundingTest, RoundIsHalfToEven)
 {

@@ -98,7 +98,7 @@ inline rpt::PreparedReport Sample()
         amount.fill = 0xE0E0E0;
         amount.frame = {true, true, true, true, 0.3, 0x0000FF};
         o.emplace_back(amount);
-        o.emplace_back(Spans("Log", 10, 70, {"Error en ", "contrato", " 12 {llaves} \\ barra"}));
+        o.emplace_back(Spans("Log", 10, 70, {"Error en ", "contrato", " (12) {llaves} \\ barra"}));
         rpt::Font note;
         note.underline = true;
         note.italic = true;

@@ -74,7 +74,7 @@ TEST_F(PdfExportTest, TextComesBackWithItsAccentsAndSymbols)
 {
     const std::string text = Shell("pdftotext -enc UTF-8 '" + pdf_ + "' -");
     for (const char* expected : {"Compañía Ñandú S.A.", "NÓMINA - Nivel de Endeudamiento", "Página: 1", "Página: 2",
-                                 "$ 1.234.567", "Error en contrato 12 {llaves} \\ barra", "Primera línea",
+                                 "$ 1.234.567", "Error en contrato (12) {llaves} \\ barra", "Primera línea",
                                  "Segunda línea"}) {
         SCOPED_TRACE(expected);
         EXPECT_NE(text.find(expected), std::string::npos) << text;

@@ -164,7 +164,7 @@ TEST_F(RtfExportTest, WellFormedWithEveryTextOfThePages)
     EXPECT_TRUE(Balanced(rtf));
     const std::string text = PlainText(rtf);
     for (const char* expected : {"Compañía Ñandú S.A.", "NÓMINA - Nivel de Endeudamiento", "Página: 1", "Página: 2",
-                                 "$ 1.234.567", "Error en contrato 12 {llaves} \\ barra", "Primera línea",
+                                 "$ 1.234.567", "Error en contrato (12) {llaves} \\ barra", "Primera línea",
                                  "Segunda línea"}) {
         SCOPED_TRACE(expected);
         EXPECT_NE(text.find(expected), std::string::npos) << text;
@@ -228,7 +228,7 @@ TEST_F(RtfExportTest, LinesWhereTheLayoutPutThem)
 TEST_F(RtfExportTest, BoldSpansAndFontsAndColours)
 {
     const std::string rtf = Export(exportfx::Sample());
-    EXPECT_NE(rtf.find("{\\b0 Error en }{\\b contrato}{\\b0  12 \\{llaves\\} \\\\ barra}"), std::string::npos);
+    EXPECT_NE(rtf.find("{\\b0 Error en }{\\b contrato}{\\b0  (12) \\{llaves\\} \\\\ barra}"), std::string::npos);
     EXPECT_NE(rtf.find("{\\f0\\fswiss\\fcharset0 Liberation Sans;}"), std::string::npos);
     const std::size_t table = rtf.find("{\\colortbl;");
     ASSERT_NE(table, std::string::npos);
