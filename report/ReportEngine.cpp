@@ -151,9 +151,11 @@ private:
     void NewPage()
     {
         const PageSetup& s = t_.page;
+        const std::size_t lastCount = page_.objects.size();
         if (pages_ > 0)
             sink_.Page(std::move(page_));
         page_ = rpt::Page{s.width, s.height, {}};
+        page_.objects.reserve(lastCount);  // pages of a report are alike: no growing by copies
         ++pages_;
         y_ = s.marginTop;
         bottom_ = s.height - s.marginBottom;

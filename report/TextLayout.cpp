@@ -123,8 +123,13 @@ std::vector<Range> BreakLines(const Measure& m, double avail, bool wordWrap)
         if (wordWrap && stop > begin) {
             WrapParagraph(m, begin, stop, avail, lines);
         } else {
-            const std::size_t end = m.Width(begin, stop) > avail ? m.Fit(begin, stop, avail) : stop;
-            lines.push_back(Range{begin, end, m.Width(begin, end)});
+            const double width = m.Width(begin, stop);
+            if (width <= avail) {
+                lines.push_back(Range{begin, stop, width});
+            } else {
+                const std::size_t end = m.Fit(begin, stop, avail);
+                lines.push_back(Range{begin, end, m.Width(begin, end)});
+            }
         }
         if (stop >= s.size())
             break;
@@ -165,6 +170,10 @@ double LineX(HAlign align, const Rect& box, double width)
 StyledText PlainText(std::string_view value)
 {
     StyledText t;
+    if (value.find('\r') == std::string_view::npos) {
+        t.text = value;
+        return t;
+    }
     t.text = plat::StringReplaceAll(value, "\r\n", "\n");
     std::replace(t.text.begin(), t.text.end(), '\r', '\n');
     return t;
