@@ -1,5 +1,6 @@
 #include "platform/DecimalDigits.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,9 +28,15 @@ DecimalDigits DecimalDigits::Of(long double value)
             d.digits_ += reversed[i];
         return d;
     }
-    // "%.17Le" gives exactly 18 significant digits: "d.ddddddddddddddddde±x".
+    // 18 significant digits, "d.ddddddddddddddddde±x". A value that is
+    // exactly a double (any field's value) gets them from the double's own
+    // conversion: exact and correctly rounded as printf's, and far quicker.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17Le", std::fabs(value));
+    const long double magnitude = std::fabs(value);
+    if (const auto asDouble = static_cast<double>(magnitude); static_cast<long double>(asDouble) == magnitude)
+        *std::to_chars(buf, buf + sizeof buf - 1, asDouble, std::chars_format::scientific, 17).ptr = '\0';
+    else
+        std::snprintf(buf, sizeof buf, "%.17Le", magnitude);
     d.digits_ += buf[0];
     const char* p = buf + 2;
     while (*p >= '0' && *p <= '9')

@@ -12,6 +12,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace plat;
 
@@ -357,8 +359,43 @@ TEST(DecimalDigitsTest, WholeNumbersGiveTheConversionsDigits)
             digits.pop_back();
         const plat::DecimalDigits d = plat::DecimalDigits::Of(v);
         EXPECT_EQ(d.Digits(), digits);
-        EXPECT_EQ(d.Exponent(), std::atoi(buf + 21) + 1);
+        EXPECT_EQ(d.Exponent(), std::atoi(buf + 20) + 1);
         EXPECT_EQ(d.IsNegative(), v < 0);
+    }
+}
+
+// Values that are doubles take the double's conversion; over many of them,
+// amounts with cents, fractions with a tie past the 18th digit, tiny and
+// huge ones, and values that are not doubles, the digits are printf's.
+TEST(DecimalDigitsTest, DoublesGiveTheConversionsDigits)
+{
+    const auto expected = [](long double v) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17Le", std::fabs(v));
+        std::string digits = std::string(1, buf[0]) + std::string(buf + 2, 17);
+        while (!digits.empty() && digits.back() == '0')
+            digits.pop_back();
+        return std::make_pair(digits, std::atoi(buf + 20) + 1);
+    };
+    std::vector<long double> values{0.1L, 1234.56L, static_cast<double>(1234.56L), 0.005, 1e-300, 1.7e308,
+                                    123456789012.345678, 2.5e-7, 1.0L / 3.0L};
+    unsigned long long state = 88172645463325252ULL;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(static_cast<double>(next() % 100000000000ULL) / 100.0);           // amounts with cents
+        values.push_back(static_cast<double>(next() % (1ULL << 48)) + (next() % 32) / 32.0);  // ties past digit 18
+        values.push_back(std::ldexp(static_cast<double>(next() >> 11), static_cast<int>(next() % 200) - 100));
+    }
+    for (const long double v : values) {
+        const plat::DecimalDigits d = plat::DecimalDigits::Of(v);
+        const auto [digits, exponent] = expected(v);
+        ASSERT_EQ(d.Digits(), digits) << static_cast<double>(v);
+        ASSERT_EQ(d.Exponent(), exponent) << static_cast<double>(v);
     }
 }
 
