@@ -2,9 +2,10 @@
 
 // The PDF output, one page at a time: each page is drawn into the document
 // when it is handed over and the caller's copy is no longer needed. Fonts
-// and pictures are embedded once however many pages use them. The document
-// itself stays in the PDF library's memory (compressed content streams)
-// until Finish writes it into a temporary beside the target and renames it
+// and pictures are embedded once however many pages use them. Each page's
+// content is compressed by worker threads while the next pages are drawn;
+// the document stays in the PDF library's memory (compressed content
+// streams) until Finish writes it into a temporary beside the target and renames it
 // over the target; destroyed without Finish, or failing, it leaves the
 // target untouched and no temporary behind. Failures raise plat::Exception
 // "Error al generar el PDF: ..." or, for the file, plat::EInOutError
