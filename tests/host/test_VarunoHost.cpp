@@ -1,4 +1,5 @@
 #include "tests/host/ModuloPrueba.h"
+#include "tests/platform/fixtures/TempFolder.h"
 
 #include <sys/wait.h>
 
@@ -12,10 +13,14 @@ struct Resultado {
     std::string salida;  // standard output and error together
 };
 
-// varuno-host with the given environment and arguments, offscreen.
+// varuno-host with the given environment and arguments, offscreen. Its
+// demo mode seeds the embedded database of the user's folders: the tests'
+// own, never the user's.
 Resultado ejecutar(const std::string& entorno, const std::string& argumentos)
 {
-    const std::string orden = "env " + entorno + " QT_QPA_PLATFORM=offscreen '" + CarpetaBin() + "/varuno-host' " +
+    static const TempFolder carpetas;
+    const std::string orden = "env " + entorno + " XDG_DATA_HOME='" + carpetas / "datos" + "' XDG_CONFIG_HOME='" +
+                              carpetas / "config" + "' QT_QPA_PLATFORM=offscreen '" + CarpetaBin() + "/varuno-host' " +
                               argumentos + " 2>&1";
     Resultado r;
     FILE* proceso = ::popen(orden.c_str(), "r");
