@@ -165,6 +165,17 @@ void TFrmNotas::AsignarServidor(data::SDCOMConnection* pDCServidor) { datos_.Asi
 
 // ---- Operations -------------------------------------------------------------------------
 
+// The server, the user and the form, field and subject the notes belong to.
+void TFrmNotas::apuntarA(data::SDCOMConnection* servidor, const std::string& usuario, const std::string& forma,
+                         const std::string& campo, const std::string& tema)
+{
+    AsignarServidor(servidor);
+    datos_.FUsuario = usuario;
+    datos_.FNombreForma = forma;
+    datos_.FNombreCampo = campo;
+    datos_.FTemaCampo = tema;
+}
+
 void TFrmNotas::prepararEstado(const std::string& usuario)
 {
     const auto paneles = ui_->SttsBrNotas->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
@@ -179,12 +190,8 @@ void TFrmNotas::PGenerarNotas(QObject*, data::SDCOMConnection* pDCServidor, cons
                               const std::string& pNombreCampo, const std::string& pTituloCampo,
                               const std::string& pTemaCampo)
 {
-    AsignarServidor(pDCServidor);
+    apuntarA(pDCServidor, pCodigoUsuario, pNombreForma, pNombreCampo, pTemaCampo);
     prepararEstado(pCodigoUsuario);
-    datos_.FUsuario = pCodigoUsuario;
-    datos_.FNombreForma = pNombreForma;
-    datos_.FNombreCampo = pNombreCampo;
-    datos_.FTemaCampo = pTemaCampo;
     datos_.FTituloForma = pTituloForma;
     datos_.AbrirNotas();
     setWindowTitle(q(pNombreCampo.empty() ? pTituloForma : pTituloForma + "-" + pTituloCampo + "-" + pTemaCampo));
@@ -196,12 +203,8 @@ void TFrmNotas::PGenerarNotaUnica(QObject*, data::SDCOMConnection* pDCServidor, 
                                   const std::string& pNombreCampo, const std::string& pTituloCampo,
                                   const std::string& pTemaCampo, int32_t pRmtNota)
 {
-    AsignarServidor(pDCServidor);
+    apuntarA(pDCServidor, pCodigoUsuario, pNombreForma, pNombreCampo, pTemaCampo);
     prepararEstado(pCodigoUsuario);
-    datos_.FUsuario = pCodigoUsuario;
-    datos_.FNombreForma = pNombreForma;
-    datos_.FNombreCampo = pNombreCampo;
-    datos_.FTemaCampo = pTemaCampo;
     datos_.FTituloForma = pTituloForma;
     using B = TVNavegador::TNavigateBtn;
     ui_->DBNvgNotas->SetVisibleButtons({B::nbDelete, B::nbEdit, B::nbPost, B::nbCancel});
@@ -214,11 +217,7 @@ bool TFrmNotas::PExistenNotas(QObject*, data::SDCOMConnection* pDCServidor, cons
                               const std::string& pNombreForma, const std::string& pNombreCampo,
                               const std::string& pTemaCampo, const std::string& pAliasName)
 {
-    AsignarServidor(pDCServidor);
-    datos_.FUsuario = pCodigoUsuario;
-    datos_.FNombreForma = pNombreForma;
-    datos_.FNombreCampo = pNombreCampo;
-    datos_.FTemaCampo = pTemaCampo;
+    apuntarA(pDCServidor, pCodigoUsuario, pNombreForma, pNombreCampo, pTemaCampo);
     datos_.FAliasName = pAliasName;
     return datos_.ContarNotas() > 0;
 }
@@ -226,12 +225,8 @@ bool TFrmNotas::PExistenNotas(QObject*, data::SDCOMConnection* pDCServidor, cons
 std::string TFrmNotas::PVerNota(QObject*, data::SDCOMConnection* pDCServidor, const std::string& pCodUsua,
                                 const std::string& pStForNota, int32_t pInRmtNota)
 {
-    AsignarServidor(pDCServidor);
+    apuntarA(pDCServidor, pCodUsua, pStForNota, {}, {});
     prepararEstado(pCodUsua);
-    datos_.FUsuario = pCodUsua;
-    datos_.FNombreForma = pStForNota;
-    datos_.FNombreCampo.clear();
-    datos_.FTemaCampo.clear();
     datos_.AbrirNotaForma(pStForNota, pInRmtNota);
     setWindowTitle("Nota");
     mostrarModal();

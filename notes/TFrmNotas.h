@@ -59,6 +59,8 @@ protected:
 private:
     void FormCreate();
     void enlazarControles();
+    void apuntarA(data::SDCOMConnection* servidor, const std::string& usuario, const std::string& forma,
+                  const std::string& campo, const std::string& tema);
     void prepararEstado(const std::string& usuario);
     void mostrarModal();
     void SpdBttnGrillaClick();

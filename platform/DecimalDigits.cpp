@@ -13,21 +13,6 @@ DecimalDigits DecimalDigits::Of(long double value)
     d.negative_ = std::signbit(value);
     if (value == 0 || IsSpecial(value))
         return d;
-    // Whole numbers below 10^18, most amounts, are their own digits: the same
-    // as the conversion below gives, without formatting through printf.
-    if (const long double whole = std::fabs(value); whole < 1e18L && whole == std::floor(whole)) {
-        char reversed[20] = {};
-        int n = 0;
-        for (auto v = static_cast<unsigned long long>(whole); v != 0; v /= 10)
-            reversed[n++] = static_cast<char>('0' + v % 10);
-        d.exponent_ = n;
-        int last = 0;
-        while (reversed[last] == '0')
-            ++last;
-        for (int i = n - 1; i >= last; --i)
-            d.digits_ += reversed[i];
-        return d;
-    }
     // 18 significant digits, "d.ddddddddddddddddde±x". A value that is
     // exactly a double (any field's value) gets them from the double's own
     // conversion: exact and correctly rounded as printf's, and far quicker.

@@ -345,8 +345,8 @@ TEST(StrToInt64Test, FullRange)
 
 // ---- integer part, fraction, rounding ------------------------------------
 
-// Whole amounts take a shortcut past printf; their digits must be the ones
-// its 18-digit conversion gives.
+// Whole amounts, doubles or not (past 2^53), have the digits of printf's
+// 18-digit conversion.
 TEST(DecimalDigitsTest, WholeNumbersGiveTheConversionsDigits)
 {
     for (const long double v : {1.0L, 7.0L, 10.0L, 1682000.0L, -120000.0L, 1e17L, 1152921504606846976.0L,

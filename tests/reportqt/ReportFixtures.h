@@ -1,13 +1,11 @@
 #pragma once
-// Prepared reports built by hand, and the shell tools that read files back.
+// Prepared reports built by hand; the shell tools that read files back
+// (exportfx::Shell) and the test folders (TempFolder) come with it.
 
 #include "report/PreparedReport.h"
+#include "tests/platform/fixtures/TempFolder.h"
+#include "tests/report/ExportFixtures.h"
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 namespace fixtures {
@@ -36,36 +34,5 @@ inline rpt::PreparedReport Report(int pageCount)
     }
     return report;
 }
-
-inline std::string Run(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::array<char, 4096> buffer{};
-    while (pipe && fgets(buffer.data(), static_cast<int>(buffer.size()), pipe.get()))
-        out += buffer.data();
-    return out;
-}
-
-// A folder of its own for one test, removed at the end.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "reportqt-XXXXXX").string();
-        path_ = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~TempDir()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::string File(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }
-
-private:
-    std::string path_;
-};
 
 }  // namespace fixtures

@@ -103,7 +103,7 @@ protected:
 
     std::shared_ptr<FakeDialogs::State> dialogs = std::make_shared<FakeDialogs::State>();
     std::unique_ptr<ReportPreview> preview;
-    fixtures::TempDir dir;
+    TempFolder dir;
 };
 
 TEST_F(ReportPreviewTest, NavigatorMovesAndSaysWhichPage)
@@ -282,10 +282,10 @@ TEST_F(ReportPreviewTest, PrintsThroughTheDialogAndNotWhenCancelled)
     trigger("actImprimir");
     EXPECT_EQ(dialogs->printerDialogs, 1);
 
-    const QString pdf = QString::fromStdString(dir.File("impreso.pdf"));
+    const QString pdf = QString::fromStdString(dir / "impreso.pdf");
     dialogs->printToPdf = pdf;
     trigger("actImprimir");
-    const std::string text = fixtures::Run("pdftotext '" + pdf.toStdString() + "' -");
+    const std::string text = exportfx::Shell("pdftotext '" + pdf.toStdString() + "' -");
     EXPECT_NE(text.find("Hoja 1"), std::string::npos) << text;
     EXPECT_NE(text.find("Hoja 3"), std::string::npos);
     EXPECT_TRUE(dialogs->error.isEmpty()) << dialogs->error.toStdString();
@@ -299,11 +299,11 @@ TEST_F(ReportPreviewTest, PageSetupChangesOnlyThePrinting)
     trigger("actConfigurarPagina");
     EXPECT_EQ(preview->View().PageRect(0).width(), width);
 
-    const std::string pdf = dir.File("apaisado.pdf");
+    const std::string pdf = dir / "apaisado.pdf";
     dialogs->printToPdf = QString::fromStdString(pdf);
     trigger("actImprimir");
-    EXPECT_NE(fixtures::Run("pdfinfo '" + pdf + "'").find("792 x 612 pts"), std::string::npos);
-    EXPECT_NE(fixtures::Run("pdftotext '" + pdf + "' -").find("Hoja 1"), std::string::npos)
+    EXPECT_NE(exportfx::Shell("pdfinfo '" + pdf + "'").find("792 x 612 pts"), std::string::npos);
+    EXPECT_NE(exportfx::Shell("pdftotext '" + pdf + "' -").find("Hoja 1"), std::string::npos)
         << "the page scaled onto the sheet";
 }
 
@@ -311,17 +311,17 @@ TEST_F(ReportPreviewTest, SavesAndOpensPreparedReports)
 {
     PreparedReport other = fixtures::Report(7);
     other.title = "Otro";
-    SavePrepared(other, dir.File("otro.vrp"));
+    SavePrepared(other, dir / "otro.vrp");
     open(fixtures::Report(2));
 
-    dialogs->fileName = QString::fromStdString(dir.File("guardado"));
+    dialogs->fileName = QString::fromStdString(dir / "guardado");
     trigger("actGuardar");
     EXPECT_EQ(dialogs->offeredFilters, QStringList{QStringLiteral("Reporte preparado (*.vrp)")});
-    ASSERT_TRUE(std::filesystem::exists(dir.File("guardado.vrp"))) << "the suffix is added";
-    EXPECT_EQ(LoadPrepared(dir.File("guardado.vrp")).pages.size(), 2U);
+    ASSERT_TRUE(std::filesystem::exists(dir / "guardado.vrp")) << "the suffix is added";
+    EXPECT_EQ(LoadPrepared(dir / "guardado.vrp").pages.size(), 2U);
 
     trigger("actSiguiente");
-    dialogs->fileName = QString::fromStdString(dir.File("otro.vrp"));
+    dialogs->fileName = QString::fromStdString(dir / "otro.vrp");
     trigger("actAbrir");
     EXPECT_EQ(preview->Report().title, "Otro");
     EXPECT_EQ(pageLabel(), QStringLiteral("Página 1 de 7"));
@@ -331,9 +331,9 @@ TEST_F(ReportPreviewTest, SavesAndOpensPreparedReports)
 
 TEST_F(ReportPreviewTest, AFileThatIsNotAPreparedReportIsShownAsAnErrorAndChangesNothing)
 {
-    std::ofstream(dir.File("ajeno.vrp")) << "no soy un reporte";
+    std::ofstream(dir / "ajeno.vrp") << "no soy un reporte";
     open(fixtures::Report(2));
-    dialogs->fileName = QString::fromStdString(dir.File("ajeno.vrp"));
+    dialogs->fileName = QString::fromStdString(dir / "ajeno.vrp");
     trigger("actAbrir");
     EXPECT_TRUE(dialogs->error.contains(QStringLiteral("no es un reporte preparado"))) << dialogs->error.toStdString();
     EXPECT_EQ(preview->Report().pages.size(), 2U);
@@ -372,10 +372,10 @@ TEST_F(ReportPreviewTest, ExportsInTheFormatChosenOverwritingWithoutAsking)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        dialogs->fileName = QString::fromStdString(dir.File(c.fileName));
+        dialogs->fileName = QString::fromStdString(dir / c.fileName);
         dialogs->filterToChoose = QString::fromUtf8(c.filter);
         trigger(c.action);
-        std::ifstream written(dir.File(c.written), std::ios::binary);
+        std::ifstream written(dir / c.written, std::ios::binary);
         std::string head(5, '\0');
         written.read(head.data(), 5);
         EXPECT_EQ(head.substr(0, std::string(c.startsWith).size()), c.startsWith);

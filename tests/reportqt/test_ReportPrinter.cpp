@@ -15,7 +15,7 @@
 #include <vector>
 
 using namespace rpt;
-using fixtures::Run;
+using exportfx::Shell;
 
 namespace {
 
@@ -35,8 +35,8 @@ PrintedPdf printToPdf(const PreparedReport& report, QPrinter::PrintRange range =
                       int to = 0, int current = 0)
 {
     QtTestApp();
-    fixtures::TempDir dir;
-    const std::string path = dir.File("impreso.pdf");
+    TempFolder dir;
+    const std::string path = dir / "impreso.pdf";
     QPrinter printer(QPrinter::HighResolution);
     ReportPrinter::SetUp(printer);
     printer.setOutputFormat(QPrinter::PdfFormat);
@@ -44,8 +44,8 @@ PrintedPdf printToPdf(const PreparedReport& report, QPrinter::PrintRange range =
     printer.setPrintRange(range);
     printer.setFromTo(from, to);
     ReportPrinter::Print(report, printer, current);
-    return {Run("pdfinfo '" + path + "'"), Run("pdftotext -layout '" + path + "' -"),
-            Run("pdftotext -bbox '" + path + "' -")};
+    return {Shell("pdfinfo '" + path + "'"), Shell("pdftotext -layout '" + path + "' -"),
+            Shell("pdftotext -bbox '" + path + "' -")};
 }
 
 TEST(ReportPrinter, PrintsEveryPageOnLetterFullSize)
@@ -82,11 +82,11 @@ TEST(ReportPrinter, PrintsOnlyTheRangeOrTheCurrentPage)
 TEST(ReportPrinter, TellsItsProgressAndStopsWhenCancelled)
 {
     QtTestApp();
-    fixtures::TempDir dir;
+    TempFolder dir;
     QPrinter printer(QPrinter::HighResolution);
     ReportPrinter::SetUp(printer);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(QString::fromStdString(dir.File("cancelado.pdf")));
+    printer.setOutputFileName(QString::fromStdString(dir / "cancelado.pdf"));
     std::vector<std::pair<int, int>> told;
     ReportPrinter::Print(fixtures::Report(4), printer, 0, [&told](int printed, int total) {
         told.emplace_back(printed, total);
