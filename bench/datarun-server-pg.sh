@@ -12,9 +12,11 @@ n=${1:-20000}
 port=${VARUNO_BENCH_PORT:-8291}
 
 pg=$(./scripts/pg-test-server start | tail -n 1)
+# The server's role may not create databases: the cluster's superuser does.
 admin=${pg/varuno_test/postgres}
+admin=${admin/user=varuno/user=postgres}
 bench_db=${pg/varuno_test/varuno_bench}
-psql -q "$admin" -c "DROP DATABASE IF EXISTS varuno_bench" -c "CREATE DATABASE varuno_bench"
+psql -q "$admin" -c "DROP DATABASE IF EXISTS varuno_bench" -c "CREATE DATABASE varuno_bench OWNER varuno"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/varuno-datarun-pg-XXXXXX")
 server_pid=
