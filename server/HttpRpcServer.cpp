@@ -4,17 +4,23 @@
 #include "data/RpcFault.h"
 #include "data/RpcWire.h"
 #include "platform/Exception.h"
+#include "platform/StrUtils.h"
+#include "server/HttpConnections.h"
 
 #ifndef CPPHTTPLIB_OPENSSL_SUPPORT
 #define CPPHTTPLIB_OPENSSL_SUPPORT
 #endif
 #include <httplib.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
+#include <type_traits>
 
 namespace server {
 
@@ -48,10 +54,65 @@ void setFault(httplib::Response& res, const RpcFault& fault)
 
 unsigned poolSize(unsigned asked)
 {
-    // Every open keep-alive connection holds a thread while it waits, and
-    // each worker thread of a report run keeps one: room for several runs.
+    // Threads serve calls under way only (waiting connections are parked);
+    // each worker thread of a report run keeps one busy: room for several runs.
     return asked > 0 ? asked : std::max(8u, 2 * std::thread::hardware_concurrency());
 }
+
+// Replies up to this size keep their buffer on the thread for the next
+// call; a larger one is given back, and the heap's free memory with it.
+constexpr std::size_t kKeptReplyBytes = std::size_t{4} << 20;
+
+bool isRpcPath(const std::string& path)
+{
+    constexpr std::string_view kPrefix = "/rpc/";
+    if (path.size() <= kPrefix.size() || path.size() > kPrefix.size() + 128 || path.rfind(kPrefix, 0) != 0)
+        return false;
+    return std::all_of(path.begin() + kPrefix.size(), path.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+bool isDecimal(const std::string& text)
+{
+    return !text.empty() && text.size() <= 18 &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// httplib's server whose accepted sockets are served by HttpConnections:
+// bounded reads, parked idle connections, a count per address.
+template <class Base>
+class GuardedServer : public Base {
+public:
+    template <class... Args>
+    GuardedServer(HttpConnections::Limits limits, unsigned threads, Args&&... args)
+        : Base(std::forward<Args>(args)...),
+          connections_(
+              std::move(limits),
+              [this](httplib::Stream& stream, bool last, bool& closed) {
+                  return this->process_request(stream, last, closed, {});
+              },
+              tlsContext(), [this] { return this->svr_sock_ != INVALID_SOCKET; })
+    {
+        this->new_task_queue = [this, threads] { return connections_.NewTaskQueue(threads); };
+    }
+
+private:
+    SSL_CTX* tlsContext() const
+    {
+        if constexpr (std::is_base_of_v<httplib::SSLServer, Base>)
+            return this->ssl_context();
+        else
+            return nullptr;
+    }
+
+    bool process_and_close_socket(socket_t sock) override
+    {
+        connections_.Accept(sock);
+        return true;
+    }
+
+    HttpConnections connections_;
+};
 
 }  // namespace
 
@@ -65,6 +126,7 @@ struct HttpRpcServer::Impl {
     // them, since httplib cuts replies still being written when it stops.
     std::atomic<int> inFlight{0};
     std::atomic<bool> stopping{false};
+    socket_t listening = INVALID_SOCKET;
 
     void log(const std::string& line) const
     {
@@ -95,7 +157,75 @@ struct HttpRpcServer::Impl {
         bool handedOver = false;
     };
 
-    void handle(const httplib::Request& req, httplib::Response& res)
+    // Framing that one reader could take one way and another the other
+    // way, and bodies past the limit, refused before the body is read.
+    std::optional<RpcFault> framingFault(const httplib::Request& req) const
+    {
+        auto bad = [](std::string message) { return RpcFault{RpcStatus::BadRequest, "ERpcError", std::move(message)}; };
+        const std::size_t lengths = req.get_header_value_count("Content-Length");
+        const std::size_t encodings = req.get_header_value_count("Transfer-Encoding");
+        if (lengths > 1)
+            return bad("Petición HTTP inválida: más de un Content-Length");
+        if (lengths == 1 && encodings > 0)
+            return bad("Petición HTTP inválida: Content-Length junto con Transfer-Encoding");
+        if (encodings > 1 || (encodings == 1 && !plat::SameText(req.get_header_value("Transfer-Encoding"), "chunked")))
+            return bad("Petición HTTP inválida: Transfer-Encoding no admitido");
+        if (lengths == 1) {
+            const std::string length = req.get_header_value("Content-Length");
+            if (!isDecimal(length))
+                return bad("Petición HTTP inválida: Content-Length no es un número");
+            if (std::stoull(length) > options.maxBodyBytes)
+                return tooLarge();
+        }
+        return std::nullopt;
+    }
+
+    // Every request is checked here, before httplib reads a body: only
+    // our route reads one, and it reads it within the limit.
+    httplib::Server::HandlerResponse checkRequest(const httplib::Request& req, httplib::Response& res) const
+    {
+        HttpConnections::HeadersRead();
+        std::optional<RpcFault> fault = framingFault(req);
+        if (!fault && (req.method != "POST" || !isRpcPath(req.path))) {
+            res.status = RpcStatus::NotFound;
+            fillError(req, res);
+            res.set_header("Connection", "close");
+            HttpConnections::CloseAfterReply();
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (!fault)
+            return httplib::Server::HandlerResponse::Unhandled;
+        refuse(res, *fault);
+        return httplib::Server::HandlerResponse::Handled;
+    }
+
+    // A refusal before the body was read: the rest of the request is not
+    // read either, so the connection ends with the reply.
+    static void refuse(httplib::Response& res, const RpcFault& fault)
+    {
+        setFault(res, fault);
+        res.set_header("Connection", "close");
+        HttpConnections::CloseAfterReply();
+    }
+
+    // The body, chunked or not, stopped as soon as it passes the limit.
+    std::optional<std::string> readBody(const httplib::ContentReader& reader, httplib::Response& res) const
+    {
+        std::string body;
+        bool over = false;
+        const bool read = reader([&](const char* data, std::size_t length) {
+            over = body.size() + length > options.maxBodyBytes;
+            if (!over)
+                body.append(data, length);
+            return !over;
+        });
+        if (read && !over)
+            return body;
+        refuse(res, over ? tooLarge() : RpcFault{RpcStatus::BadRequest, "ERpcError", "Petición HTTP inválida"});
+        return std::nullopt;
+    }
+
+    void handle(const httplib::Request& req, const httplib::ContentReader& reader, httplib::Response& res)
     {
         InFlight call(inFlight);
         if (stopping) {
@@ -103,12 +233,15 @@ struct HttpRpcServer::Impl {
             return;
         }
         const auto start = std::chrono::steady_clock::now();
+        const std::optional<std::string> body = readBody(reader, res);
+        if (!body)
+            return;
         const std::string method = req.matches[1];
         RpcCallContext context;
         context.peer = req.remote_addr + ":" + std::to_string(req.remote_port);
         context.bearerToken = bearerToken(req.get_header_value("Authorization"));
         try {
-            std::vector<plat::Variant> args = RpcWire::DecodeRequest(req.body);
+            std::vector<plat::Variant> args = RpcWire::DecodeRequest(*body);
             const plat::Variant result = dispatcher->Dispatch(method, args, context);
             res.status = 200;
             sendReply(res, result, args, context.issuedToken);
@@ -128,20 +261,25 @@ struct HttpRpcServer::Impl {
     // The reply is written into a buffer that the thread keeps: replies of
     // megabytes would otherwise take fresh memory from the system (and give
     // it back) on every call. httplib sends it before the thread takes its
-    // next request; the end of the reply counts the call out.
+    // next request; the end of the reply counts the call out, and gives a
+    // large buffer back.
     void sendReply(httplib::Response& res, const plat::Variant& result, const std::vector<plat::Variant>& args,
                    const std::string& token)
     {
         thread_local std::string buffer;
-        if (buffer.capacity() > (std::size_t{64} << 20))
-            std::string().swap(buffer);
         RpcWire::EncodeReply(buffer, result, args, token);
         res.set_content_provider(
             buffer.size(), kJson,
             [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                 return sink.write(buffer.data() + offset, length);
             },
-            [this](bool) { --inFlight; });
+            [this](bool) {
+                if (buffer.capacity() > kKeptReplyBytes) {
+                    std::string().swap(buffer);
+                    malloc_trim(0);
+                }
+                --inFlight;
+            });
     }
 
     // Failures that httplib answers itself (no route, body too large, bad
@@ -163,14 +301,30 @@ struct HttpRpcServer::Impl {
         return httplib::Server::HandlerResponse::Handled;
     }
 
+    HttpConnections::Limits connectionLimits() const
+    {
+        HttpConnections::Limits limits;
+        limits.readTimeout = options.readTimeout;
+        limits.idleTimeout = options.idleTimeout;
+        limits.maxPerAddress = options.maxConnectionsPerAddress;
+        limits.drainBytes = std::max(options.maxBodyBytes, std::size_t{1} << 20);
+        limits.busyReply = RpcWire::EncodeFault(
+            {RpcStatus::Unavailable, "ERpcError",
+             "Demasiadas conexiones abiertas desde esta dirección (límite " +
+                 std::to_string(options.maxConnectionsPerAddress) + ")"});
+        return limits;
+    }
+
     std::unique_ptr<httplib::Server> makeServer() const
     {
         const bool tls = !options.tlsCertFile.empty() || !options.tlsKeyFile.empty();
+        const unsigned threads = poolSize(options.threads);
         if (!tls)
-            return std::make_unique<httplib::Server>();
+            return std::make_unique<GuardedServer<httplib::Server>>(connectionLimits(), threads);
         if (options.tlsCertFile.empty() || options.tlsKeyFile.empty())
             throw plat::EInOutError("HTTPS necesita el certificado y la clave privada");
-        auto server = std::make_unique<httplib::SSLServer>(options.tlsCertFile.c_str(), options.tlsKeyFile.c_str());
+        auto server = std::make_unique<GuardedServer<httplib::SSLServer>>(
+            connectionLimits(), threads, options.tlsCertFile.c_str(), options.tlsKeyFile.c_str());
         if (!server->is_valid())
             throw plat::EInOutError("No fue posible cargar el certificado o la clave TLS: " + options.tlsCertFile);
         return server;
@@ -178,19 +332,33 @@ struct HttpRpcServer::Impl {
 
     void configure(httplib::Server& s)
     {
-        const unsigned threads = poolSize(options.threads);
-        s.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
         s.set_tcp_nodelay(true);
         // SO_REUSEADDR only: httplib's default also sets SO_REUSEPORT, which
         // would let a second server share the port without an error.
-        s.set_socket_options([](socket_t sock) {
+        s.set_socket_options([this](socket_t sock) {
             int yes = 1;
             setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            listening = sock;
         });
+        // What the replies' Keep-Alive header announces; HttpConnections keeps to it.
         s.set_keep_alive_max_count(1000);
+        s.set_keep_alive_timeout(std::chrono::duration_cast<std::chrono::seconds>(options.idleTimeout).count());
         s.set_payload_max_length(options.maxBodyBytes);
+        s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            return checkRequest(req, res);
+        });
+        // A client that asks before sending its body hears the refusal first.
+        s.set_expect_100_continue_handler([this](const httplib::Request& req, httplib::Response& res) {
+            const std::optional<RpcFault> fault = framingFault(req);
+            if (!fault)
+                return 100;
+            refuse(res, *fault);
+            return fault->status;
+        });
         s.Post(R"(/rpc/([A-Za-z0-9_]{1,128}))",
-               [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
+               [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+                   handle(req, reader, res);
+               });
         s.set_error_handler(httplib::Server::HandlerWithResponse(
             [this](const httplib::Request& req, httplib::Response& res) { return fillError(req, res); }));
         s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
@@ -229,6 +397,10 @@ int HttpRpcServer::Listen()
     const int port = o.port == 0 ? http->bind_to_any_port(o.host) : (http->bind_to_port(o.host, o.port) ? o.port : -1);
     if (port <= 0)
         throw plat::EInOutError("No fue posible escuchar en " + o.host + ":" + std::to_string(o.port));
+    // httplib listens with a backlog of 5: a burst of clients connecting at
+    // once would wait seconds for their connections to be taken.
+    if (impl_->listening != INVALID_SOCKET)
+        ::listen(impl_->listening, SOMAXCONN);
     impl_->port = port;
     httplib::Server* raw = http.get();
     impl_->http = std::move(http);

@@ -33,6 +33,13 @@ public:
         std::string tlsKeyFile;
         std::size_t maxBodyBytes = std::size_t{64} << 20;
         unsigned threads = 0;  // 0: from the machine's processors
+        // A request's headers must arrive within readTimeout, and its body
+        // may not fall silent for longer; a connection that waits longer
+        // than idleTimeout for its next request is closed. Waiting
+        // connections hold no thread.
+        std::chrono::milliseconds readTimeout{10'000};
+        std::chrono::milliseconds idleTimeout{30'000};
+        unsigned maxConnectionsPerAddress = 128;  // 0: any number
         bool verbose = false;
         // How long Stop waits for the calls under way; new ones get 503.
         std::chrono::milliseconds stopGrace{30'000};

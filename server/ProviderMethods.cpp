@@ -22,6 +22,7 @@ void RegisterProviderMethods(RpcDispatcher& dispatcher, ServerContext& context)
             return std::nullopt;
         }
     };
+    services.answerLimits = {context.Settings().maxAnswerRows, context.Settings().maxAnswerBytes};
     RegisterProviderService(dispatcher, std::move(services));
 }
 

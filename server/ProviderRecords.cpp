@@ -219,8 +219,9 @@ std::unique_ptr<DbStatement> prepareBound(DbConnection& db, std::string_view sql
 }  // namespace
 
 RecordsAnswer FetchRecords(DbConnection& db, std::string_view sql, const BindValues& bind, int count,
-                           const std::vector<GuardedColumn>& guards)
+                           const std::vector<GuardedColumn>& guards, const RecordsLimits& limits)
 {
+    RecordsBound bound(limits);
     std::unique_ptr<DbStatement> st = prepareBound(db, sql, bind);
     const std::vector<const TableDef*> tables = tablesNamedIn(sql);
 
@@ -240,6 +241,7 @@ RecordsAnswer FetchRecords(DbConnection& db, std::string_view sql, const BindVal
             const ColumnDef* def = columns[static_cast<std::size_t>(c)];
             values.push_back(def ? readTyped(*st, c, *def) : st->GetVariant(c));
         }
+        bound.AddRow(values, names);
     }
     st.reset();
 
@@ -264,7 +266,9 @@ RecordsAnswer FetchRecords(DbConnection& db, std::string_view sql, const BindVal
         ds.AbortLoad();
         throw;
     }
-    return {plat::SaveDataPacket(ds), static_cast<int32_t>(rows.size())};
+    std::string packet = plat::SaveDataPacket(ds);
+    bound.CheckBytes(packet.size());
+    return {std::move(packet), static_cast<int32_t>(rows.size())};
 }
 
 void RunReadOnly(DbConnection& db, std::string_view sql, const BindValues& bind)

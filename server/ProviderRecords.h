@@ -6,9 +6,11 @@
 // expressions, from their values.
 //
 // Raises the backend's EDatabaseError when the statement is not a single
-// read-only one or fails; a value that does not fit its field raises too.
+// read-only one or fails; a value that does not fit its field raises too;
+// an answer past its limits raises as soon as the rows read pass them.
 
 #include "server/DbConnection.h"
+#include "server/RecordsBound.h"
 
 #include "platform/FieldType.h"
 #include "platform/Variant.h"
@@ -43,7 +45,7 @@ using BindValues = std::function<std::vector<plat::Variant>(const std::vector<st
 
 // count: -1 (or any negative) every row, n the first n rows.
 RecordsAnswer FetchRecords(DbConnection& db, std::string_view sql, const BindValues& bind, int count,
-                           const std::vector<GuardedColumn>& guards = {});
+                           const std::vector<GuardedColumn>& guards = {}, const RecordsLimits& limits = {});
 
 // One value of a bulk-loaded row by its field's type; Empty and Null load null.
 void LoadPacketValue(plat::TClientDataSet& ds, int field, plat::TFieldType type, const plat::Variant& value);

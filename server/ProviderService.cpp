@@ -46,7 +46,7 @@ public:
             [&](const std::vector<std::string>& names) {
                 return ProviderBindValues(provider, names, params, session.company);
             },
-            count, {{"PAS_MBOX", mailboxGuard(session)}});
+            count, {{"PAS_MBOX", mailboxGuard(session)}}, services_.answerLimits);
         a[2] = plat::Variant(answer.rows);
         return plat::Variant(answer.packet);
     }

@@ -9,6 +9,7 @@
 // nothing: reads run as one read-only statement, deltas in one transaction.
 
 #include "server/DbConnection.h"
+#include "server/RecordsBound.h"
 #include "server/RpcCallContext.h"
 #include "server/SessionData.h"
 
@@ -26,6 +27,7 @@ struct ProviderServices {
     // The clear mailbox password of the session user's stored (encrypted)
     // one; nullopt when it cannot be read. Unset: PAS_MBOX is never answered.
     std::function<std::optional<std::string>(const SessionData& session, const std::string& stored)> decryptMailbox;
+    RecordsLimits answerLimits;  // of every AS_GetRecords answer
 };
 
 // Arguments, in the framework's order:

@@ -4,6 +4,8 @@
 // needed.
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace server {
@@ -17,6 +19,11 @@ struct ServerSettings {
     std::chrono::seconds sessionLifetime{8 * 3600};
     std::chrono::milliseconds statementTimeout{60000};
     std::string mailboxKeyFile;               // key that encrypts GN_USUAR.PAS_MBOX
+    // The most one provider read answers (0: unbounded): well above the
+    // population of a 100,000-contract company, far below what would
+    // exhaust the server's memory.
+    int64_t maxAnswerRows = 500'000;
+    std::size_t maxAnswerBytes = std::size_t{256} << 20;
 };
 
 }  // namespace server

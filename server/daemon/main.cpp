@@ -12,6 +12,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -27,6 +29,11 @@ struct Options {
     std::string tlsCert;
     std::string tlsKey;
     std::size_t maxBody = std::size_t{64} << 20;
+    int64_t maxRows = server::ServerSettings{}.maxAnswerRows;
+    std::size_t maxAnswerBytes = server::ServerSettings{}.maxAnswerBytes;
+    unsigned readTimeout = 10;
+    unsigned idleTimeout = 30;
+    unsigned maxConnectionsPerAddress = server::HttpRpcServer::Options{}.maxConnectionsPerAddress;
     unsigned threads = 0;
     std::string dateFormat = "dd/mm/yyyy";
     bool verbose = false;
@@ -58,6 +65,17 @@ void splitListen(const std::string& text, server::HttpRpcServer::Options& out)
     }
 }
 
+// Waiting connections cost a descriptor each, no thread: allow as many as
+// the system lets this process have.
+void raiseOpenFilesLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
 void prepareDatabase(const Options& options)
 {
     if (options.seedDemo) {
@@ -81,6 +99,8 @@ int serve(const Options& options)
     server::ServerSettings settings;
     settings.dbUri = options.db;
     settings.shortDateFormat = options.dateFormat;
+    settings.maxAnswerRows = options.maxRows;
+    settings.maxAnswerBytes = options.maxAnswerBytes;
     server::AppServer app(settings);
 
     server::HttpRpcServer::Options http;
@@ -88,8 +108,12 @@ int serve(const Options& options)
     http.tlsCertFile = options.tlsCert;
     http.tlsKeyFile = options.tlsKey;
     http.maxBodyBytes = options.maxBody;
+    http.readTimeout = std::chrono::seconds(options.readTimeout);
+    http.idleTimeout = std::chrono::seconds(options.idleTimeout);
+    http.maxConnectionsPerAddress = options.maxConnectionsPerAddress;
     http.threads = options.threads;
     http.verbose = options.verbose;
+    raiseOpenFilesLimit();
     server::HttpRpcServer httpServer(app.Dispatcher(), http);
     const int port = httpServer.Listen();
     const bool tls = !options.tlsCert.empty();
@@ -119,6 +143,18 @@ int main(int argc, char** argv)
     key->needs(cert);
     app.add_option("--max-body", options.maxBody, "Tamaño máximo de una petición en bytes")
         ->check(CLI::Range(std::size_t{1024}, std::size_t{1} << 32));
+    app.add_option("--max-rows", options.maxRows, "Filas máximas de una lectura de un proveedor (0: sin límite)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--max-answer-bytes", options.maxAnswerBytes,
+                   "Tamaño máximo en bytes del paquete de una lectura de un proveedor (0: sin límite)");
+    app.add_option("--read-timeout", options.readTimeout,
+                   "Segundos para recibir las cabeceras de una petición y máximo silencio dentro de ella")
+        ->check(CLI::Range(1u, 3600u));
+    app.add_option("--idle-timeout", options.idleTimeout,
+                   "Segundos que una conexión puede esperar su siguiente petición")
+        ->check(CLI::Range(1u, 86400u));
+    app.add_option("--max-connections-per-address", options.maxConnectionsPerAddress,
+                   "Conexiones simultáneas desde una misma dirección (0: sin límite)");
     app.add_option("--threads", options.threads, "Hilos que atienden peticiones (0: según los procesadores)");
     app.add_option("--date-format", options.dateFormat, "Formato corto de fecha de las sesiones");
     app.add_flag("--verbose", options.verbose, "Una línea por llamada: método, estado, duración, origen");

@@ -522,6 +522,214 @@ TEST_F(HttpRpc, PortAlreadyTakenIsAnError)
     EXPECT_THROW(second.Listen(), plat::EInOutError);
 }
 
+// ---- hostile clients ---------------------------------------------------------
+
+// A client that speaks HTTP by hand, for what no channel would send.
+class RawSocket {
+public:
+    explicit RawSocket(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        const timeval wait{5, 0};  // no test hangs on a server that never answers
+        setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+        setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            throw std::runtime_error("no connection");
+    }
+    ~RawSocket() { close(fd_); }
+    RawSocket(const RawSocket&) = delete;
+    RawSocket& operator=(const RawSocket&) = delete;
+
+    bool Send(const std::string& text) { return send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size()); }
+
+    // Everything until the server closes (or the 5 s guard passes: closed false).
+    std::string ReadToClose(bool* closed = nullptr)
+    {
+        std::string all;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                all.append(buffer, static_cast<std::size_t>(n));
+                continue;
+            }
+            if (closed)
+                *closed = n == 0 || errno == ECONNRESET;
+            return all;
+        }
+    }
+
+private:
+    int fd_;
+};
+
+std::string rawRequest(const std::string& headers, const std::string& body)
+{
+    return "POST /rpc/ProgramLogin HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n" + body;
+}
+
+std::string chunked(const std::string& body)
+{
+    char size[32];
+    std::snprintf(size, sizeof size, "%zx\r\n", body.size());
+    return size + body + "\r\n0\r\n\r\n";
+}
+
+const std::string kLoginBody = R"({"args":[[{"s":"a"},{"s":"ana"},{"s":"secreta-123"}],[],{"s":""}]})";
+
+TEST_F(HttpRpc, AmbiguousFramingIsRefusedAndTheConnectionClosed)
+{
+    start();
+    const std::string length = "Content-Length: " + std::to_string(kLoginBody.size()) + "\r\n";
+    const struct {
+        const char* name;
+        std::string headers;
+        std::string body;
+    } cases[] = {
+        {"TwoEqualLengths", length + length, kLoginBody},
+        {"TwoLengths", length + "Content-Length: 2\r\n", kLoginBody},
+        {"LengthAndChunked", length + "Transfer-Encoding: chunked\r\n", chunked(kLoginBody)},
+        {"ChunkedAndLength", "Transfer-Encoding: chunked\r\n" + length, chunked(kLoginBody)},
+        {"OtherEncoding", "Transfer-Encoding: gzip, chunked\r\n", chunked(kLoginBody)},
+        {"TwoEncodings", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", chunked(kLoginBody)},
+        {"SignedLength", "Content-Length: +" + std::to_string(kLoginBody.size()) + "\r\n", kLoginBody},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawSocket raw(port);
+        ASSERT_TRUE(raw.Send(rawRequest(c.headers, c.body)));
+        bool closed = false;
+        const std::string reply = raw.ReadToClose(&closed);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 400", 0), 0u) << reply;
+        EXPECT_NE(reply.find("Petición HTTP inválida"), std::string::npos) << reply;
+        EXPECT_TRUE(closed);
+    }
+    // Well framed, either way, the same body logs in.
+    for (const std::string& framed : {rawRequest(length + "Connection: close\r\n", kLoginBody),
+                                      rawRequest("Transfer-Encoding: chunked\r\nConnection: close\r\n",
+                                                 chunked(kLoginBody))}) {
+        RawSocket raw(port);
+        ASSERT_TRUE(raw.Send(framed));
+        const std::string reply = raw.ReadToClose();
+        EXPECT_EQ(reply.rfind("HTTP/1.1 200", 0), 0u) << reply;
+        EXPECT_NE(reply.find("\"token\""), std::string::npos) << reply;
+    }
+}
+
+TEST_F(HttpRpc, ChunkedBodyPastTheLimitIsRefusedWhileItIsSent)
+{
+    auto options = anyPort();
+    options.maxBodyBytes = std::size_t{1} << 20;
+    start(options);
+    RawSocket raw(port);
+    std::string reply;
+    std::thread reader([&] { reply = raw.ReadToClose(); });
+    const std::size_t attack = 50'000'000;
+    const std::string chunk = "10000\r\n" + std::string(0x10000, 'x') + "\r\n";
+    std::size_t sent = 0;
+    if (raw.Send(rawRequest("Transfer-Encoding: chunked\r\n", "")))
+        while (sent < attack && raw.Send(chunk))
+            sent += chunk.size();
+    reader.join();
+    EXPECT_EQ(reply.rfind("HTTP/1.1 413", 0), 0u) << reply.substr(0, 200);
+    EXPECT_NE(reply.find("La petición excede el tamaño máximo de 1048576 bytes"), std::string::npos);
+    EXPECT_LT(sent, attack / 4) << "the server read on past the limit";
+    data::HttpRpcChannel channel(loopback(port));
+    login(channel);
+}
+
+TEST_F(HttpRpc, IdleSocketsDoNotDelayACall)
+{
+    auto options = anyPort();
+    options.maxConnectionsPerAddress = 0;
+    options.idleTimeout = std::chrono::seconds(60);
+    start(options);
+    std::vector<std::unique_ptr<RawSocket>> idle;
+    for (int i = 0; i < 200; ++i)
+        idle.push_back(std::make_unique<RawSocket>(port));
+    // Each idle socket held one of the 4 threads for its keep-alive wait: the
+    // call waited minutes. Generous, not a timing test: well inside the
+    // idle sockets' own wait.
+    data::HttpRpcChannel channel(loopback(port));
+    const auto elapsed = timed([&] {
+        login(channel);
+        std::vector<Variant> args{"x"};
+        EXPECT_EQ(channel.Call("Eco", args).AsString(), "x");
+    });
+    EXPECT_LT(elapsed, std::chrono::seconds(5));
+}
+
+TEST_F(HttpRpc, SilentAndTricklingClientsAreDropped)
+{
+    auto options = anyPort();
+    options.readTimeout = std::chrono::seconds(1);
+    options.idleTimeout = std::chrono::seconds(1);
+    start(options);
+    const struct {
+        const char* name;
+        std::string first;      // sent at once
+        std::string trickled;   // then a byte every 100 ms
+    } cases[] = {
+        {"Silent", "", ""},
+        {"HeadersTrickled", "POST /rpc/ProgramLogin HTTP/1.1\r\n", std::string(200, 'X')},
+        {"BodyStalled", rawRequest("Content-Length: 1000\r\n", "{\"args\":"), ""},
+        {"BodyTrickled", rawRequest("Content-Length: 100000\r\n", "{\"args\":"), std::string(200, ' ')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawSocket raw(port);
+        ASSERT_TRUE(raw.Send(c.first));
+        std::atomic<bool> done{false};
+        std::thread trickler([&] {
+            for (std::size_t i = 0; i < c.trickled.size() && !done; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                raw.Send(c.trickled.substr(i, 1));
+            }
+        });
+        bool closed = false;
+        std::string reply;
+        const auto elapsed = timed([&] { reply = raw.ReadToClose(&closed); });
+        done = true;
+        trickler.join();
+        EXPECT_TRUE(closed);
+        EXPECT_LT(elapsed, std::chrono::seconds(4)) << "a worker stayed with the client";
+        EXPECT_EQ(reply.find("HTTP/1.1 200"), std::string::npos) << reply;
+    }
+}
+
+TEST_F(HttpRpc, AddressOverItsConnectionCountIsRefused)
+{
+    auto options = anyPort();
+    options.maxConnectionsPerAddress = 4;
+    start(options);
+    {
+        std::vector<std::unique_ptr<RawSocket>> held;
+        for (int i = 0; i < 4; ++i)
+            held.push_back(std::make_unique<RawSocket>(port));
+        RawSocket extra(port);
+        bool closed = false;
+        const std::string reply = extra.ReadToClose(&closed);
+        EXPECT_EQ(reply.rfind("HTTP/1.1 503", 0), 0u) << reply;
+        EXPECT_NE(reply.find("Demasiadas conexiones abiertas desde esta dirección (límite 4)"), std::string::npos);
+        EXPECT_TRUE(closed);
+    }
+    // The slots come back as the server sees the sockets close.
+    data::HttpRpcChannel channel(loopback(port));
+    bool served = false;
+    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+        try {
+            login(channel);
+            served = true;
+        } catch (const ERpcError&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    EXPECT_TRUE(served);
+}
+
 // ---- TLS --------------------------------------------------------------------
 
 class HttpsRpc : public HttpRpc {
