@@ -1,5 +1,6 @@
 #include "server/LoginMethods.h"
 
+#include "server/LoginThrottle.h"
 #include "server/PasswordHash.h"
 #include "server/RemoteMethodsArgs.h"
 #include "server/RpcDispatcher.h"
@@ -10,6 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/StrUtils.h"
 
+#include <memory>
 #include <optional>
 
 namespace server {
@@ -32,6 +34,7 @@ struct LoginRequest {
 };
 
 struct UserRow {
+    std::string code;  // as GN_USUAR spells it
     std::string hash;
     char defaultType = 'D';
     bool blocked = false;
@@ -63,7 +66,7 @@ LoginRequest ReadLogin(const std::vector<Variant>& args, const std::string& peer
 
 std::optional<UserRow> FindUser(DbConnection& db, const std::string& user)
 {
-    auto st = db.Prepare("SELECT C.HAS_CLAV, U.TIP_USUA, U.IND_BLOQ, U.MEN_BLOQ, U.IND_ACTI "
+    auto st = db.Prepare("SELECT C.HAS_CLAV, U.TIP_USUA, U.IND_BLOQ, U.MEN_BLOQ, U.IND_ACTI, U.COD_USUA "
                          "FROM GN_USUAR U JOIN GN_UCLAV C ON C.COD_USUA = U.COD_USUA "
                          "WHERE UPPER(U.COD_USUA) = :COD_USUA",
                          StatementMode::ReadOnly);
@@ -72,6 +75,7 @@ std::optional<UserRow> FindUser(DbConnection& db, const std::string& user)
         return std::nullopt;
     UserRow row;
     row.hash = st->GetText(0);
+    row.code = st->GetText(5);
     row.defaultType = st->IsNull(1) ? 'D' : Indicator(st->GetText(1));
     row.blocked = !st->IsNull(2) && Indicator(st->GetText(2)) == 'S';
     row.blockMessage = st->IsNull(3) ? "" : plat::Trim(st->GetText(3));
@@ -180,22 +184,34 @@ const std::string& DecoyHash()
     return hash;
 }
 
-Variant ProgramLogin(ServerContext& context, SessionStore& sessions, RpcCallContext& call,
+Variant Refuse(std::vector<Variant>& args, const std::string& message)
+{
+    args[1] = Variant(std::vector<Variant>{});
+    args[2] = Variant(message);
+    return Variant(int32_t{1});
+}
+
+Variant ProgramLogin(ServerContext& context, SessionStore& sessions, LoginThrottle& throttle, RpcCallContext& call,
                      std::vector<Variant>& args)
 {
     const LoginRequest request = ReadLogin(args, call.peer);
     // The input array is a by-reference argument: the password must not
     // travel back with the answer.
     args[0].Elements()[2] = Variant("");
+    // The transport's address, not the one the caller says it has.
+    const std::string address = LoginThrottle::AddressOf(call.peer);
+    const std::string refusal = throttle.Refusal(request.user, address);
+    if (!refusal.empty())
+        return Refuse(args, refusal);
     DbConnection& db = context.Db();
     const std::optional<UserRow> user = FindUser(db, request.user);
     const bool valid = user ? VerifyPassword(user->hash, request.password)
                             : (VerifyPassword(DecoyHash(), request.password), false);
     if (!valid || request.user.empty()) {
-        args[1] = Variant(std::vector<Variant>{});
-        args[2] = Variant(kInvalidCredentials);
-        return Variant(int32_t{1});
+        throttle.RecordFailure(request.user, address);
+        return Refuse(args, kInvalidCredentials);
     }
+    throttle.RecordSuccess(request.user);
 
     std::vector<Variant> out = BlankAnswer(db, context.Settings());
     args[2] = Variant("");
@@ -221,7 +237,8 @@ Variant ProgramLogin(ServerContext& context, SessionStore& sessions, RpcCallCont
     const bool allowed = ProgramAllowed(db, request.user, company.code, request.program);
 
     SessionData data;
-    data.userCode = request.user;
+    // Spelled as GN_USUAR does, so that each call finds the user by key.
+    data.userCode = user->code;
     data.userType = std::string(1, company.type);
     data.program = request.program;
     data.company = company.code;
@@ -274,9 +291,11 @@ std::string PermissionString(int32_t company, char userType, bool programAllowed
 
 void RegisterLoginMethods(RpcDispatcher& dispatcher, ServerContext& context, SessionStore& sessions)
 {
+    auto throttle = std::make_shared<LoginThrottle>(context);
     dispatcher.Register("ProgramLogin", 3,
-                        DbGuarded(context, [&context, &sessions](RpcCallContext& call, std::vector<Variant>& args) {
-                            return ProgramLogin(context, sessions, call, args);
+                        DbGuarded(context, [&context, &sessions, throttle](RpcCallContext& call,
+                                                                            std::vector<Variant>& args) {
+                            return ProgramLogin(context, sessions, *throttle, call, args);
                         }));
     dispatcher.Register("Set_Appserver", 2, [](RpcCallContext&, std::vector<Variant>& args) {
         TextOf(args[0], "Set_Appserver", "el protocolo");

@@ -3,10 +3,13 @@
 // checks the Argon2id hash, answers the 16-element login array and issues
 // the token), Set_Appserver (answers 0: forwarding is the relay's job),
 // AsignaEmpresa (refuses a company the user may not use, changing nothing)
-// and ActualizarSalidas (records the program's exit on the session).
+// and ActualizarSalidas (records the program's exit and ends the session
+// that calls it, only that one: the worker threads' own sessions, and
+// other windows of the same user, go on).
 //
 // A wrong user or password answers 1 with "Usuario o contraseña inválidos",
-// whichever of the two it was. A blocked user, or one without companies,
+// whichever of the two it was; too many of them answer 1 with the wait
+// that LoginThrottle imposes, before any password is checked. A blocked user, or one without companies,
 // gets the answer array (element 4 or element 6 says so) but no session.
 
 #include "server/ServerContext.h"

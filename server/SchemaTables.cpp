@@ -258,6 +258,14 @@ std::vector<TableDef> buildTables()
                   stamp("FEC_VENC"), stamp("FEC_SALI")},
                  {"RMT_SESI"},
                  {{"GN_SESIO_TESTIGO", {"HAS_TOKE"}, true}, {"GN_SESIO_VENCE", {"FEC_VENC"}}}});
+    t.push_back({"GN_FALLO",
+                 "Inicios de sesión fallidos por usuario (TIP_FALL U) y por dirección (D): cuántos en la ventana, "
+                 "el último, hasta cuándo se rechazan los intentos y si quedó bloqueado (IND_BLOQ S; sin "
+                 "FEC_ESPE, hasta que un administrador borre la fila).",
+                 {flag("TIP_FALL"), text("VAL_FALL", 64), required(integer("CAN_FALL")), stamp("FEC_ULTI"),
+                  stamp("FEC_ESPE"), flag("IND_BLOQ")},
+                 {"TIP_FALL", "VAL_FALL"},
+                 {{"GN_FALLO_ULTIMO", {"FEC_ULTI"}}}});
 
     // --- Notes ---
     t.push_back({"GN_NOTAS", "Notas y alertas por forma o registro.",

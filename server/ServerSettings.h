@@ -24,6 +24,17 @@ struct ServerSettings {
     // exhaust the server's memory.
     int64_t maxAnswerRows = 500'000;
     std::size_t maxAnswerBytes = std::size_t{256} << 20;
+
+    // Failed logins, counted per user code (known or not, so that a refusal
+    // tells nothing of who exists) and per address of the caller.
+    struct LoginLimits {
+        int freeFailures = 3;                      // failures of a user before the first delay
+        std::chrono::seconds firstDelay{1};        // then doubled with each further failure
+        int userFailures = 10;                     // a user is locked at this many
+        int addressFailures = 50;                  // an address (whatever the users) at this many
+        std::chrono::seconds lockTime{15 * 60};    // zero: until an administrator unlocks
+        std::chrono::seconds window{15 * 60};      // a failure after this long starts the count again
+    } login;
 };
 
 }  // namespace server

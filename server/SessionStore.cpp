@@ -1,5 +1,7 @@
 #include "server/SessionStore.h"
 
+#include "server/RemoteMethodsArgs.h"
+
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/StrUtils.h"
@@ -39,10 +41,35 @@ plat::TDateTime Expiry(const ServerSettings& settings)
     return plat::Now() + static_cast<double>(settings.sessionLifetime.count()) / plat::SecsPerDay;
 }
 
+// The session with its user and the user's right to its company, each
+// found by key: a blocked or inactive user, or a company taken away, ends
+// the session on its next call without a query of its own.
 const char* const kFindSession =
-    "SELECT S.RMT_SESI, S.COD_USUA, S.COD_EMPR, S.COD_PROG, S.DIR_IPCL, S.FEC_VENC, U.TIP_USUA "
-    "FROM GN_SESIO S LEFT JOIN GN_USEMP U ON U.COD_USUA = S.COD_USUA AND U.COD_EMPR = S.COD_EMPR "
+    "SELECT S.RMT_SESI, S.COD_USUA, S.COD_EMPR, S.COD_PROG, S.DIR_IPCL, S.FEC_VENC, E.TIP_USUA, S.FEC_SALI, "
+    "U.IND_BLOQ, U.IND_ACTI, U.TIP_USUA "
+    "FROM GN_SESIO S JOIN GN_USUAR U ON U.COD_USUA = S.COD_USUA "
+    "JOIN GN_USEMP E ON E.COD_USUA = S.COD_USUA AND E.COD_EMPR = S.COD_EMPR "
     "WHERE S.HAS_TOKE = :HAS_TOKE";
+
+bool Flagged(DbStatement& st, int column, char value)
+{
+    return !st.IsNull(column) && Indicator(st.GetText(column)) == value;
+}
+
+// Closed by its program, past its expiry, or its user may no longer log in.
+bool Ended(DbStatement& st)
+{
+    return !st.IsNull(7) || st.IsNull(5) || st.GetDateTime(5) <= plat::Now() || Flagged(st, 8, 'S') ||
+           Flagged(st, 9, 'I');
+}
+
+std::string TypeOf(DbStatement& st)
+{
+    for (int column : {6, 10})
+        if (!st.IsNull(column) && !plat::Trim(st.GetText(column)).empty())
+            return plat::UpperCase(plat::Trim(st.GetText(column)));
+    return "";
+}
 
 }  // namespace
 
@@ -73,17 +100,15 @@ std::shared_ptr<const RpcSession> SessionStore::Authenticate(const std::string& 
     try {
         auto st = context_.Db().Prepare(kFindSession, StatementMode::ReadOnly);
         st->Bind(1, plat::Variant(TokenHash(token)));
-        if (!st->Execute())
-            return nullptr;
-        if (st->IsNull(5) || st->GetDateTime(5) <= plat::Now())
+        if (!st->Execute() || Ended(*st))
             return nullptr;
         auto data = std::make_shared<SessionData>();
         data->sessionId = st->GetInt64(0);
-        data->userCode = st->GetText(1);
+        data->userCode = plat::UpperCase(plat::Trim(st->GetText(1)));
         data->company = st->IsNull(2) ? 0 : static_cast<int32_t>(st->GetInt64(2));
         data->program = st->GetText(3);
         data->peer = st->GetText(4);
-        data->userType = st->IsNull(6) ? "" : plat::UpperCase(plat::Trim(st->GetText(6)));
+        data->userType = TypeOf(*st);
         auto session = std::make_shared<RpcSession>();
         session->userCode = data->userCode;
         session->sessionId = data->sessionId;

@@ -2,8 +2,10 @@
 // The sessions of the application server, kept in GN_SESIO so that every
 // server instance sharing the database knows them. The token goes to the
 // caller only: the row keeps its hash (BLAKE2b of 32 bytes, hex) and its
-// expiry. A token that names no row, or an expired one, authenticates
-// nothing. Thread-safe: every call works on the calling thread's
+// expiry. A token authenticates nothing once its row is gone, expired or
+// closed by the program's exit, or once its user is blocked, inactive or
+// without the session's company: every call checks all of it in the one
+// look-up that finds the session. Thread-safe: every call works on the calling thread's
 // connection of the context.
 //
 // Database failures raise plat::EDatabaseError (the token never appears in
@@ -35,6 +37,7 @@ public:
     // A new session that expires after the settings' lifetime.
     Opened Open(const SessionData& data);
     void SetCompany(int64_t sessionId, int32_t company);
+    // The program's exit: ends this session, no other of the same user.
     void RecordExit(int64_t sessionId);
 
     // The hash that GN_SESIO keeps for a token.

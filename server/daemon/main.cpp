@@ -14,6 +14,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -38,7 +39,32 @@ struct Options {
     std::string dateFormat = "dd/mm/yyyy";
     bool verbose = false;
     bool seedDemo = false;
+    server::ServerSettings::LoginLimits login;
+    unsigned lockMinutes = 15;
+    unsigned windowMinutes = 15;
+    unsigned firstDelaySeconds = 1;
 };
+
+void addLoginOptions(CLI::App& app, Options& options)
+{
+    auto& login = options.login;
+    app.add_option("--login-failures", login.userFailures,
+                   "Inicios fallidos de un usuario que lo bloquean (por omisión 10)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--login-failures-address", login.addressFailures,
+                   "Inicios fallidos desde una dirección, de cualquier usuario, que la bloquean (por omisión 50)")
+        ->check(CLI::PositiveNumber);
+    app.add_option("--login-free-failures", login.freeFailures,
+                   "Inicios fallidos de un usuario antes de la primera espera (por omisión 3)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--login-delay", options.firstDelaySeconds,
+                   "Primera espera en segundos, doblada en cada fallo siguiente; 0 sin esperas (por omisión 1)");
+    app.add_option("--login-lock-minutes", options.lockMinutes,
+                   "Minutos de bloqueo; 0: hasta que un administrador desbloquee (por omisión 15)");
+    app.add_option("--login-window-minutes", options.windowMinutes,
+                   "Minutos tras los que un fallo empieza la cuenta de nuevo (por omisión 15)")
+        ->check(CLI::PositiveNumber);
+}
 
 // "host:port" or "[v6]:port"; the host alone takes the default port.
 void splitListen(const std::string& text, server::HttpRpcServer::Options& out)
@@ -101,6 +127,10 @@ int serve(const Options& options)
     settings.shortDateFormat = options.dateFormat;
     settings.maxAnswerRows = options.maxRows;
     settings.maxAnswerBytes = options.maxAnswerBytes;
+    settings.login = options.login;
+    settings.login.firstDelay = std::chrono::seconds{options.firstDelaySeconds};
+    settings.login.lockTime = std::chrono::minutes{options.lockMinutes};
+    settings.login.window = std::chrono::minutes{options.windowMinutes};
     server::AppServer app(settings);
 
     server::HttpRpcServer::Options http;
@@ -159,6 +189,7 @@ int main(int argc, char** argv)
     app.add_option("--date-format", options.dateFormat, "Formato corto de fecha de las sesiones");
     app.add_flag("--verbose", options.verbose, "Una línea por llamada: método, estado, duración, origen");
     app.add_flag("--seed-demo", options.seedDemo, "Siembra la empresa de demostración si la base no tiene usuarios");
+    addLoginOptions(app, options);
     try {
         app.parse(argc, argv);
         return serve(options);

@@ -52,21 +52,30 @@ protected:
         BackendTest::TearDown();
     }
 
-    static LoginAnswer Login(data::RpcChannel& on, const std::string& user, const std::string& password,
-                             int32_t company = 1, const std::string& program = "NMQOLBA")
+    static std::vector<plat::Variant> LoginArgs(const std::string& user, const std::string& password,
+                                                int32_t company = 1, const std::string& program = "NMQOLBA")
     {
-        std::vector<plat::Variant> args = {
-            plat::Variant(std::vector<plat::Variant>{plat::Variant("ALIAS"), plat::Variant(user),
-                                                     plat::Variant(password), plat::Variant("D"),
-                                                     plat::Variant(company), plat::Variant(program),
-                                                     plat::Variant("10.0.0.7"), plat::Variant("DCOM")}),
-            plat::Variant(std::vector<plat::Variant>{}), plat::Variant("")};
+        return {plat::Variant(std::vector<plat::Variant>{plat::Variant("ALIAS"), plat::Variant(user),
+                                                         plat::Variant(password), plat::Variant("D"),
+                                                         plat::Variant(company), plat::Variant(program),
+                                                         plat::Variant("10.0.0.7"), plat::Variant("DCOM")}),
+                plat::Variant(std::vector<plat::Variant>{}), plat::Variant("")};
+    }
+    static LoginAnswer AnswerOf(const plat::Variant& result, const std::vector<plat::Variant>& args)
+    {
         LoginAnswer answer;
-        answer.result = on.Call("ProgramLogin", args).AsInteger();
+        answer.result = result.AsInteger();
         if (args[1].IsArray())
             answer.out = args[1].Elements();
         answer.message = args[2].ToText();
         return answer;
+    }
+    static LoginAnswer Login(data::RpcChannel& on, const std::string& user, const std::string& password,
+                             int32_t company = 1, const std::string& program = "NMQOLBA")
+    {
+        std::vector<plat::Variant> args = LoginArgs(user, password, company, program);
+        const plat::Variant result = on.Call("ProgramLogin", args);
+        return AnswerOf(result, args);
     }
     LoginAnswer LoginDemo() { return Login(*channel, kDemoUser, kDemoPassword); }
 

@@ -89,6 +89,13 @@ TEST_P(LoginTest, WrongPasswordAndUnknownUserGetTheSameAnswer)
 TEST_P(LoginTest, UserCodeIsReadWithoutRegardToCase)
 {
     EXPECT_EQ(Login(*channel, " demo ", kDemoPassword).result, 0);
+    EXPECT_EQ(CallError(*channel, "BuscarFechaServidor", {}), "");
+    // A code stored in lower case still finds its session on each call.
+    AddUser("minus", "clave", false, {1}, "D");
+    server::InProcessRpcChannel other(app->Dispatcher());
+    ASSERT_EQ(Login(other, "MINUS", "clave").result, 0);
+    EXPECT_EQ(CallError(other, "BuscarFechaServidor", {}), "");
+    EXPECT_EQ(AsignaEmpresa(other, 1).AsInteger(), 0);
 }
 
 TEST_P(LoginTest, BlockedUserGetsTheMessageAndNoSession)
@@ -188,12 +195,54 @@ TEST_P(LoginTest, WrongArgumentKindsAreNamed)
               "Argumento inválido para ProgramLogin: se esperaban 8 elementos en el arreglo de entrada");
 }
 
-TEST_P(LoginTest, ActualizarSalidasRecordsTheExit)
+TEST_P(LoginTest, ActualizarSalidasEndsOnlyTheSessionThatCallsIt)
+{
+    // The form's session and two worker threads' of the same user.
+    ASSERT_EQ(LoginDemo().result, 0);
+    server::InProcessRpcChannel worker1(app->Dispatcher()), worker2(app->Dispatcher());
+    ASSERT_EQ(Login(worker1, kDemoUser, kDemoPassword).result, 0);
+    ASSERT_EQ(Login(worker2, kDemoUser, kDemoPassword).result, 0);
+    auto exit = [](data::RpcChannel& on) {
+        std::vector<Variant> args = {Variant("NMQOLBA")};
+        return on.Call("ActualizarSalidas", args).AsInteger();
+    };
+
+    EXPECT_EQ(exit(worker1), 0);
+    EXPECT_EQ(CallError(worker1, "BuscarFechaServidor", {}), "Sesión inválida o vencida");
+    EXPECT_EQ(CallError(*channel, "BuscarFechaServidor", {}), "");
+    EXPECT_EQ(exit(*channel), 0);
+    EXPECT_EQ(CallError(*channel, "BuscarFechaServidor", {}), "Sesión inválida o vencida");
+    EXPECT_EQ(CallError(*channel, "ActualizarSalidas", {Variant("NMQOLBA")}), "Sesión inválida o vencida");
+    EXPECT_EQ(CallError(worker2, "BuscarFechaServidor", {}), "");
+    EXPECT_EQ(db->QueryValue("SELECT COUNT(*) FROM GN_SESIO WHERE FEC_SALI IS NOT NULL").AsInteger(), 2);
+}
+
+TEST_P(LoginTest, SessionEndsWhenItsUserLosesTheRightToLogIn)
 {
     ASSERT_EQ(LoginDemo().result, 0);
-    std::vector<Variant> args = {Variant("NMQOLBA")};
-    EXPECT_EQ(channel->Call("ActualizarSalidas", args).AsInteger(), 0);
-    EXPECT_FALSE(db->QueryValue("SELECT FEC_SALI FROM GN_SESIO").IsNull());
+    struct Case {
+        const char* name;
+        const char* revoke;
+    };
+    for (const Case& c : {Case{"bloqueado", "UPDATE GN_USUAR SET IND_BLOQ = 'S' WHERE COD_USUA = 'OTRO'"},
+                          Case{"inactivo", "UPDATE GN_USUAR SET IND_ACTI = 'I' WHERE COD_USUA = 'OTRO'"},
+                          Case{"sin la empresa", "DELETE FROM GN_USEMP WHERE COD_USUA = 'OTRO' AND COD_EMPR = 2"},
+                          Case{"sin usuario", "DELETE FROM GN_USUAR WHERE COD_USUA = 'OTRO'"}}) {
+        SCOPED_TRACE(c.name);
+        db->Execute("DELETE FROM GN_USEMP WHERE COD_USUA = 'OTRO'");
+        db->Execute("DELETE FROM GN_UCLAV WHERE COD_USUA = 'OTRO'");
+        db->Execute("DELETE FROM GN_USUAR WHERE COD_USUA = 'OTRO'");
+        AddUser("OTRO", "clave", false, {1, 2}, "D");
+        // The company the session moved to is the one that counts.
+        server::InProcessRpcChannel session(app->Dispatcher());
+        ASSERT_EQ(Login(session, "OTRO", "clave", 1).result, 0);
+        ASSERT_EQ(AsignaEmpresa(session, 2).AsInteger(), 0);
+        ASSERT_EQ(CallError(session, "BuscarFechaServidor", {}), "");
+        db->Execute(c.revoke);
+        EXPECT_EQ(CallError(session, "BuscarFechaServidor", {}), "Sesión inválida o vencida");
+    }
+    // Another user's session goes on.
+    EXPECT_EQ(CallError(*channel, "BuscarFechaServidor", {}), "");
 }
 
 TEST_P(LoginTest, WorkerThreadLoginArrayOfNineIsAccepted)
