@@ -3,7 +3,8 @@
 // login through the in-process channel and over HTTP on loopback, in the
 // same run. Goal: HTTP within 1.5x of in-process. Then eight sessions, each
 // on its own thread and connection, logging in and fetching the population
-// at once: calls per second and the slowest call.
+// at once: calls per second and the slowest call. Also the cost of the
+// session check that every call but the login pays.
 //
 // The first argument changes the contract count; the temporary database
 // is removed at the end.
@@ -175,6 +176,30 @@ void concurrentSessions(Fixture& fixture, int rounds)
                 kSessions, rounds, calls, wall, calls / wall, *std::max_element(slowest.begin(), slowest.end()) * 1e3);
 }
 
+// What the session check adds to every call: a call that does nothing
+// once its session is found, against a public one that looks none up.
+void sessionCheck(Fixture& fixture)
+{
+    auto connection = fixture.connect(false);
+    login(*connection);
+    constexpr int kCalls = 5000;
+    const auto perCall = [&](const char* method, std::vector<Variant> args) {
+        double best = 1e9;
+        for (int round = 0; round < 3; ++round)
+            best = std::min(best, seconds([&] {
+                for (int i = 0; i < kCalls; ++i) {
+                    std::vector<Variant> copy = args;
+                    connection->AppServer().Call(method, copy);
+                }
+            }));
+        return best / kCalls * 1e6;
+    };
+    const double checked = perCall("BuscarFechaServidor", {});
+    const double open = perCall("Set_Appserver", {Variant("HTTP"), Variant("x")});
+    std::printf("  session check: %.1f us per call (BuscarFechaServidor %.1f us, Set_Appserver %.1f us)\n",
+                checked - open, checked, open);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -184,6 +209,7 @@ int main(int argc, char** argv)
         std::printf("server: %d contracts seeded on SQLite\n", contracts);
         Fixture fixture(contracts);
         compareTransports(fixture);
+        sessionCheck(fixture);
         concurrentSessions(fixture, 3);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_server: %s\n", e.what());
