@@ -1,9 +1,12 @@
 #include "cli/ReportCommand.h"
 
+#include "cli/UsageErrors.h"
+
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
 #include "calc/TDtmNmQolba.h"
 #include "data/SClientDataSet.h"
+#include "data/EConnectionFailed.h"
 #include "data/SDCOMConnection.h"
 #include "data/ServerRegistry.h"
 #include "lib/TDtmGnLibre.h"
@@ -12,23 +15,28 @@
 #include "qbe/IQbeDialog.h"
 #include "qbe/TVSDBQbe.h"
 #include "report/NmQolbaReportes.h"
+#include "report/TargetFile.h"
 #include "server/EmbeddedServer.h"
 
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/StrUtils.h"
+#include "platform/SystemError.h"
 #include "platform/TClientDataSet.h"
 #include "platform/Variant.h"
 
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <regex>
 
 using plat::Variant;
 
@@ -134,6 +142,11 @@ public:
     TQbeRespuesta FboGn_LlamarQBE(const TQbeSolicitud& s, TArCamposList& campos, TFiltrosAdicionales&) override
     {
         for (auto& [campo, valor] : valores_) {
+            // The dialog leaves such a value out without a word; here it
+            // would silently widen the run to every contract.
+            if (const std::string palabra = PalabraRechazada(valor); !palabra.empty())
+                throw plat::Exception("Criterio rechazado " + campo + "=" + valor + ": contiene la palabra reservada " +
+                                      palabra);
             bool encontrado = false;
             for (TArCampos& c : campos) {
                 if (coincide(c.lStNombCampo, campo)) {
@@ -164,7 +177,7 @@ std::map<std::string, std::string> criterios(const std::vector<std::string>& par
     std::map<std::string, std::string> valores;
     for (const std::string& par : pares) {
         const std::size_t igual = par.find('=');
-        if (igual == std::string::npos || igual == 0)
+        if (igual == std::string::npos || igual == 0 || plat::Trim(par.substr(igual + 1)).empty())
             throw plat::Exception("Criterio inválido (se espera CAMPO=VALOR): " + par);
         valores[plat::UpperCase(plat::Trim(par.substr(0, igual)))] = par.substr(igual + 1);
     }
@@ -260,28 +273,35 @@ void escribirFilas(std::ostream& out, plat::TClientDataSet& ds)
     out << "\n]";
 }
 
-// Written beside the target and renamed over it, so a failed run never
-// leaves half a file where a good one was.
-void escribirJson(const std::string& archivo, plat::TClientDataSet& qolbe, plat::TClientDataSet& detalle)
+// Into the target's temporary; the caller commits it.
+void escribirJson(const rpt::TargetFile& destino, plat::TClientDataSet& qolbe, plat::TClientDataSet& detalle)
 {
-    const std::string temporal = archivo + ".tmp";
-    {
-        std::ofstream out(temporal, std::ios::binary | std::ios::trunc);
-        out << "{\"resultados\": ";
-        escribirFilas(out, qolbe);
-        out << ",\n\"detalle\": ";
-        escribirFilas(out, detalle);
-        out << "}\n";
-        out.close();
-        if (!out) {
-            std::remove(temporal.c_str());
-            throw plat::EInOutError("No se pudo escribir el archivo " + archivo);
-        }
-    }
-    if (std::rename(temporal.c_str(), archivo.c_str()) != 0) {
-        std::remove(temporal.c_str());
-        throw plat::EInOutError("No se pudo escribir el archivo " + archivo);
-    }
+    std::ofstream out(destino.TempPath(), std::ios::binary | std::ios::trunc);
+    out << "{\"resultados\": ";
+    escribirFilas(out, qolbe);
+    out << ",\n\"detalle\": ";
+    escribirFilas(out, detalle);
+    out << "}\n";
+    errno = 0;
+    out.close();
+    if (!out)
+        destino.Fail(errno != 0 ? errno : EIO);
+}
+
+// The connection's fixed text is for the forms; here the user reads which
+// server failed and why. Worker threads report it inside their error lines.
+std::string sinTextoFijo(const std::string& mensaje)
+{
+    static const std::regex fijo(
+        "SDCOM [^.]*\\. Non successful connection Server!\r\rComputerName: ([^\r]*)\r[^\r]*\r\rError message:\r");
+    return std::regex_replace(mensaje, fijo, "No se pudo conectar con el servidor $1: ");
+}
+
+std::string mensajeConexion(const data::EConnectionFailed& e, const ReportCommandOptions& o)
+{
+    if (e.ComputerName().empty())
+        return "No se pudo abrir la base de datos " + o.database + ": " + e.Cause();
+    return "No se pudo conectar con el servidor " + e.ComputerName() + ": " + e.Cause();
 }
 
 // A bar on the terminal; nothing when standard error is redirected.
@@ -311,19 +331,19 @@ void AddReportCommand(CLI::App& app)
     auto* srv = cmd->add_option("--server", o->server, "Servidor de aplicaciones: http(s)://HOST:PUERTO");
     db->excludes(srv);
     cmd->add_option("--user", o->user, "Código del usuario")->required();
-    cmd->add_option("--company", o->company, "Código de la empresa")->required()->check(CLI::Range(1, 32767));
+    cmd->add_option("--company", o->company, "Código de la empresa (1 a 32767)")->required()->check(NumberBetween(1, 32767));
     cmd->add_option("--from", o->from, "Fecha inicial AAAA-MM-DD")->required();
     cmd->add_option("--to", o->to, "Fecha final AAAA-MM-DD")->required();
-    cmd->add_option("--type", o->type, "Tipo de reporte: N nómina, P primas")->check(CLI::IsMember({"N", "P"}));
-    cmd->add_option("--format", o->format, "Formato: D, R, X o json")->check(CLI::IsMember({"D", "R", "X", "json"}));
-    cmd->add_option("--threads", o->threads, "Hilos de ejecución (por omisión los de la sesión)")
-        ->check(CLI::Range(1, 255));
+    cmd->add_option("--type", o->type, "Tipo de reporte: N nómina, P primas")->check(OneOf({"N", "P"}));
+    cmd->add_option("--format", o->format, "Formato: D, R, X o json")->check(OneOf({"D", "R", "X", "json"}));
+    cmd->add_option("--threads", o->threads, "Hilos de ejecución, 1 a 255 (por omisión los de la sesión)")
+        ->check(NumberBetween(1, 255));
     cmd->add_option("--where", o->where, "Criterio CAMPO=VALOR, como en la consulta por ejemplo");
     cmd->add_option("--out", o->out, "Archivo de salida")->required();
     cmd->add_option("--password-file", o->passwordFile, "Archivo cuya primera línea es la clave del usuario");
     cmd->callback([o] {
         if (o->database.empty() == o->server.empty())
-            throw plat::Exception("Indique --db o --server");
+            throw CLI::ValidationError("indique --db o --server");
         RunReportCommand(*o);
     });
 }
@@ -348,8 +368,9 @@ NmQolbaDataRun::Sesion sesionDeEjecucion(const Sesion& sesion, const ReportComma
 }
 
 // The data run into the given result datasets; its final message on
-// standard error. True when a worker reported errors.
-bool ejecutar(data::SDCOMConnection& conexion, const NmQolbaDataRun::Sesion& s, data::SClientDataSet& poblacion,
+// standard error. A worker's error fails the whole command: a report that
+// lacks some contracts must not look like a complete one.
+void ejecutar(data::SDCOMConnection& conexion, const NmQolbaDataRun::Sesion& s, data::SClientDataSet& poblacion,
               NmQolbaDataRun::Resultados resultados, plat::TDateTime inicio, plat::TDateTime fin,
               const ReportCommandOptions& o)
 {
@@ -357,13 +378,14 @@ bool ejecutar(data::SDCOMConnection& conexion, const NmQolbaDataRun::Sesion& s, 
     BarraProgreso barra;
     run.Progreso = &barra;
     const NmQolbaDataRun::Resultado r = run.ObtenerDatos(inicio, fin, o.type.at(0));
-    std::cerr << r.Mensaje << '\n';
-    return r.ConErrores;
+    std::cerr << sinTextoFijo(r.Mensaje) << '\n';
+    if (r.ConErrores)
+        throw plat::Exception("El reporte no se generó por errores del servidor; " + o.out + " quedó como estaba");
 }
 
 // The result rows as JSON, on datasets of its own: no report state needed.
-bool informeJson(data::SDCOMConnection& conexion, const Sesion& sesion, const ReportCommandOptions& o,
-                 const std::string& clave)
+void informeJson(data::SDCOMConnection& conexion, const Sesion& sesion, const ReportCommandOptions& o,
+                 const std::string& clave, const rpt::TargetFile& destino)
 {
     data::SClientDataSet poblacion("QryNmContr");
     poblacion.RemoteServer = &conexion;
@@ -379,16 +401,15 @@ bool informeJson(data::SDCOMConnection& conexion, const Sesion& sesion, const Re
     NmQolbaLayouts::DefinirCdsDetProto(detalle);
     NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
     NmQolbaLayouts::DefinirCdsDetProto1(detalle1);
-    const bool errores = ejecutar(conexion, sesionDeEjecucion(sesion, o, clave), poblacion,
-                                  {qolbe, detalle, qolbe1, detalle1}, inicio, fin, o);
-    escribirJson(o.out, qolbe, detalle);
-    return errores;
+    ejecutar(conexion, sesionDeEjecucion(sesion, o, clave), poblacion, {qolbe, detalle, qolbe1, detalle1}, inicio,
+             fin, o);
+    escribirJson(destino, qolbe, detalle);
 }
 
 // The detailed or summary PDF, or the listing, as the report form makes
 // them: through the data module, whose datasets the templates read.
-bool informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const ReportCommandOptions& o,
-                   const std::string& clave)
+void informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const ReportCommandOptions& o,
+                   const std::string& clave, const rpt::TargetFile& destino)
 {
     TDtmGnLibre gnLibre;
     TDtmNmQolba dtm(gnLibre);
@@ -409,17 +430,16 @@ bool informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const 
 
     seleccionarPoblacion(dtm.QryNmContr, o, sesion);
     validar(dtm.QryNmContr, o, dtm.gDtFecInic, dtm.gDtFecFina);
-    const bool errores = ejecutar(conexion, sesionDeEjecucion(sesion, o, clave), dtm.QryNmContr,
-                                  {dtm.cdsQolbe, dtm.cdsDetProto, dtm.cdsQolbe1, dtm.cdsDetProto1}, dtm.gDtFecInic,
-                                  dtm.gDtFecFina, o);
+    ejecutar(conexion, sesionDeEjecucion(sesion, o, clave), dtm.QryNmContr,
+             {dtm.cdsQolbe, dtm.cdsDetProto, dtm.cdsQolbe1, dtm.cdsDetProto1}, dtm.gDtFecInic, dtm.gDtFecFina, o);
+    // Both writers go through a temporary of their own and rename it over ours.
     if (o.format == "X") {
-        dtm.gStArchivoExcel = o.out;
+        dtm.gStArchivoExcel = destino.TempPath();
         dtm.gBoAbrirExcel = false;
         dtm.GenerarListadoExcel();
     } else {
-        rpt::EscribirReportePdf(dtm, o.format == "D" ? "frxRNmQolba" : "frxRNmQolbe", compania, o.out);
+        rpt::EscribirReportePdf(dtm, o.format == "D" ? "frxRNmQolba" : "frxRNmQolbe", compania, destino.TempPath());
     }
-    return errores;
 }
 
 }  // namespace
@@ -427,6 +447,11 @@ bool informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const 
 void RunReportCommand(const ReportCommandOptions& o)
 {
     const std::string clave = leerClave(o.passwordFile);
+    // Taken before logging in, so that a folder that cannot hold the file
+    // fails at once; the target changes only when the whole file is written.
+    if (std::error_code ec; std::filesystem::is_directory(o.out, ec))
+        throw plat::EInOutError("No se puede escribir el archivo " + o.out + ": " + plat::SystemErrorText(EISDIR));
+    rpt::TargetFile destino(o.out);
 
     data::SDCOMConnection conexion("DCOMCnction");
     if (!o.database.empty()) {
@@ -436,12 +461,16 @@ void RunReportCommand(const ReportCommandOptions& o)
         conexion.SetComputerName(o.server);
     }
     conexion.SetServerName(std::string(data::ServerRegistry::kClassicProgId));
-    const Sesion sesion = iniciarSesion(conexion, o, clave);
-
-    const bool errores =
-        o.format == "json" ? informeJson(conexion, sesion, o, clave) : informeModulo(conexion, sesion, o, clave);
-    if (errores)
-        throw plat::Exception("El reporte se generó con errores");
+    try {
+        const Sesion sesion = iniciarSesion(conexion, o, clave);
+        if (o.format == "json")
+            informeJson(conexion, sesion, o, clave, destino);
+        else
+            informeModulo(conexion, sesion, o, clave, destino);
+    } catch (const data::EConnectionFailed& e) {
+        throw plat::Exception(mensajeConexion(e, o));
+    }
+    destino.Commit();
 }
 
 }  // namespace cli

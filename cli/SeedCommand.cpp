@@ -1,5 +1,7 @@
 #include "cli/SeedCommand.h"
 
+#include "cli/UsageErrors.h"
+
 #include "server/DbConnection.h"
 #include "server/PasswordHash.h"
 #include "server/Seed.h"
@@ -49,8 +51,8 @@ void AddSeedCommand(CLI::App& app)
     CLI::App* seed = app.add_subcommand("seed", "Crea el esquema y siembra la empresa de demostración");
     seed->add_option("--db", options->database, "Base de datos: sqlite:RUTA o postgresql://...")->required();
     seed->add_option("--contracts", options->contracts, "Contratos de la empresa 1 (por omisión la demostración)")
-        ->check(CLI::Range(1, 1000000));
-    seed->add_option("--months", options->months, "Meses de historia de nómina")->check(CLI::Range(1, 240));
+        ->check(NumberBetween(1, 1000000));
+    seed->add_option("--months", options->months, "Meses de historia de nómina")->check(NumberBetween(1, 240));
     seed->add_option("--seed", options->seed, "Semilla de los datos");
     seed->add_option("--user", options->user, "Código del usuario");
     seed->add_option("--password-file", options->passwordFile, "Archivo cuya primera línea es la clave del usuario");

@@ -1,9 +1,10 @@
 // nmqolba: the batch command of the indebtedness report. Sub-commands
 // register themselves on the application; failures print their Spanish
-// message on standard error and end with a non-zero status.
+// message on standard error and end with the exit codes of UsageErrors.h.
 
 #include "cli/ReportCommand.h"
 #include "cli/SeedCommand.h"
+#include "cli/UsageErrors.h"
 
 #include <CLI/CLI.hpp>
 
@@ -16,13 +17,15 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
     cli::AddSeedCommand(app);
     cli::AddReportCommand(app);
+    cli::UseSpanishUsage(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return app.exit(e);
+        const int code = app.exit(e);  // prints the help, or the Spanish message
+        return code == static_cast<int>(CLI::ExitCodes::Success) ? code : cli::kExitUsage;
     } catch (const std::exception& e) {
         std::cerr << "nmqolba: " << e.what() << '\n';
-        return 1;
+        return cli::kExitFailure;
     }
     return 0;
 }

@@ -4,11 +4,15 @@
 // a wrong argument count, a refused session, a body too large. Errors that
 // a method itself raises reach the caller as their own plat:: type instead
 // (RpcFault). Status() is the HTTP status the failure has on the wire, the
-// same for the in-process channel; 0 when no answer came at all.
+// same for the in-process channel; 0 when no answer came at all. Cause()
+// is the transport's own short reason, without the address ("conexión
+// rechazada"), for callers that word their own message; "" when the
+// message is all there is.
 
 #include "platform/Exception.h"
 
 #include <string>
+#include <utility>
 
 namespace data {
 
@@ -25,11 +29,16 @@ constexpr int Unavailable = 503;
 
 class ERpcError : public plat::Exception {
 public:
-    ERpcError(int status, const std::string& message) : plat::Exception(message), status_(status) {}
+    ERpcError(int status, const std::string& message, std::string cause = {})
+        : plat::Exception(message), status_(status), cause_(std::move(cause))
+    {
+    }
     int Status() const { return status_; }
+    const std::string& Cause() const { return cause_; }
 
 private:
     int status_;
+    std::string cause_;
 };
 
 }  // namespace data

@@ -9,12 +9,43 @@ namespace data {
 
 namespace {
 
+struct CurlCause {
+    CURLcode code;
+    const char* text;
+};
+
+// What the user reads for libcurl's failures; libcurl's own texts are English.
+constexpr CurlCause kCurlCauses[] = {
+    {CURLE_COULDNT_CONNECT, "conexión rechazada o equipo inalcanzable"},
+    {CURLE_COULDNT_RESOLVE_HOST, "no se encontró el nombre del equipo"},
+    {CURLE_OPERATION_TIMEDOUT, "se agotó el tiempo de espera"},
+    {CURLE_PEER_FAILED_VERIFICATION, "el certificado del servidor no es de confianza o no corresponde a su nombre"},
+    {CURLE_SSL_CACERT_BADFILE, "no se pudo leer el archivo de certificados de confianza"},
+    {CURLE_SSL_CONNECT_ERROR, "falló la negociación segura (TLS) con el servidor"},
+    {CURLE_GOT_NOTHING, "el servidor cerró la conexión sin responder"},
+    {CURLE_SEND_ERROR, "se perdió la conexión al enviar la llamada"},
+    {CURLE_RECV_ERROR, "se perdió la conexión al recibir la respuesta"},
+    {CURLE_PARTIAL_FILE, "la respuesta llegó incompleta"},
+    {CURLE_WRITE_ERROR, "no hubo memoria para guardar la respuesta"},
+    {CURLE_OUT_OF_MEMORY, "memoria insuficiente"},
+    {CURLE_URL_MALFORMAT, "la dirección del servidor no es válida"},
+    {CURLE_UNSUPPORTED_PROTOCOL, "protocolo no admitido"},
+};
+
+std::string curlCause(CURLcode code)
+{
+    for (const CurlCause& c : kCurlCauses)
+        if (c.code == code)
+            return c.text;
+    return "error de comunicación " + std::to_string(static_cast<int>(code));
+}
+
 void initCurlOnce()
 {
     static const CURLcode status = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (status != CURLE_OK)
-        throw ERpcError(RpcStatus::NoAnswer,
-                        std::string("No fue posible iniciar el cliente HTTP: ") + curl_easy_strerror(status));
+        throw ERpcError(RpcStatus::NoAnswer, "No fue posible iniciar el cliente HTTP: " + curlCause(status),
+                        curlCause(status));
 }
 
 struct Body {
@@ -53,7 +84,6 @@ void releaseIfHuge(std::string& buffer)
 
 struct HttpRpcChannel::Curl {
     CURL* handle = nullptr;
-    char error[CURL_ERROR_SIZE] = {};
 
     Curl() : handle(curl_easy_init()) {}
     ~Curl() { curl_easy_cleanup(handle); }
@@ -69,7 +99,6 @@ HttpRpcChannel::HttpRpcChannel(ConnectionTarget target) : target_(std::move(targ
     if (curl_->handle == nullptr)
         throw ERpcError(RpcStatus::NoAnswer, "No fue posible crear la conexión HTTP");
     CURL* h = curl_->handle;
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, curl_->error);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name look-ups
     curl_easy_setopt(h, CURLOPT_PROXY, "");
     curl_easy_setopt(h, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -120,14 +149,13 @@ int HttpRpcChannel::post(const std::string& url, const std::string& body)
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     Body sink{h, &reply_};
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    curl_->error[0] = '\0';
     const CURLcode code = curl_easy_perform(h);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
     if (code != CURLE_OK) {
-        const std::string detail = curl_->error[0] != '\0' ? curl_->error : curl_easy_strerror(code);
+        const std::string cause = curlCause(code);
         throw ERpcError(RpcStatus::NoAnswer,
-                        "No fue posible comunicarse con el servidor de aplicaciones " + baseUrl_ + ": " + detail);
+                        "No fue posible comunicarse con el servidor de aplicaciones " + baseUrl_ + ": " + cause, cause);
     }
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);

@@ -11,7 +11,8 @@
 //
 // Nothing is sent on construction; a server that cannot be reached shows
 // at the first call as ERpcError(NoAnswer) "No fue posible comunicarse con
-// el servidor de aplicaciones <url>: <detail>". A channel serialises calls
+// el servidor de aplicaciones <url>: <cause>", the cause in Spanish
+// words and also in the error's Cause(). A channel serialises calls
 // made on it from several threads; it is meant for one.
 
 #include "data/ConnectionTarget.h"

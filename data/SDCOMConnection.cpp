@@ -1,5 +1,6 @@
 #include "data/SDCOMConnection.h"
 
+#include "data/EConnectionFailed.h"
 #include "data/ERpcError.h"
 #include "platform/Exception.h"
 #include "platform/StrUtils.h"
@@ -71,8 +72,10 @@ void SDCOMConnection::Open()
         if (!target.InProcess())
             probe(*channel);
         channel_ = std::move(channel);
+    } catch (const ERpcError& e) {
+        throw EConnectionFailed(failureMessage(e.what()), target.computerName, e.Cause().empty() ? e.what() : e.Cause());
     } catch (const std::exception& e) {
-        throw plat::Exception(failureMessage(e.what()));
+        throw EConnectionFailed(failureMessage(e.what()), target.computerName, e.what());
     }
 }
 

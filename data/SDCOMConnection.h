@@ -11,9 +11,9 @@
 // to host[:port]. Opening a remote connection makes one call to prove the
 // server answers.
 //
-// Any failure to connect raises plat::Exception with the fixed message
+// Any failure to connect raises EConnectionFailed with the fixed message
 // "SDCOM <Name>. Non successful connection Server!\r\rComputerName: ..."
-// (see Open). The connection owns its channel and belongs to one thread.
+// (see Open) and the short Spanish cause beside it. The connection owns its channel and belongs to one thread.
 
 #include "data/RpcChannel.h"
 #include "data/ServerRegistry.h"

@@ -53,10 +53,12 @@ bool empiezaConDigito(std::string_view s)
     return !s.empty() && s[0] >= '0' && s[0] <= '9';
 }
 
-bool tienePalabraRechazada(std::string_view upper)
+std::string_view palabraRechazada(std::string_view upper)
 {
-    return std::any_of(std::begin(kPalabrasRechazadas), std::end(kPalabrasRechazadas),
-                       [upper](std::string_view w) { return contiene(upper, w); });
+    for (const std::string_view w : kPalabrasRechazadas)
+        if (contiene(upper, w))
+            return w;
+    return {};
 }
 
 // "NULL" as a word of its own, in upper case.
@@ -151,7 +153,7 @@ private:
         const std::string upper = plat::AnsiUpperCase(v);
         const std::string& tipo = c.lStTipoCampo;
         const bool fechaONumero = tipo == "D" || tipo == "I";
-        return tienePalabraRechazada(upper) || v.empty() || (fechaONumero && plat::Trim(v).empty()) ||
+        return !palabraRechazada(upper).empty() || v.empty() || (fechaONumero && plat::Trim(v).empty()) ||
                (!o_.formatoSesion.empty() && plat::AnsiSameText(v, o_.formatoSesion)) ||
                (tipo == "D" && esMarcadorParcial(upper, separadores_)) ||
                (tipo == "S" && contiene(v, "''") && !contiene(upper, "EXPR"));
@@ -265,6 +267,11 @@ private:
 };
 
 }  // namespace
+
+std::string PalabraRechazada(std::string_view valor)
+{
+    return std::string(palabraRechazada(plat::AnsiUpperCase(valor)));
+}
 
 std::string PrefijoTabla(const TArCamposList& campos, std::string_view tabla)
 {

@@ -31,5 +31,9 @@ struct TAsignarSQL {
 // The values are those in lStValoCampo of each criterion.
 std::string AsignarSQL(const TArCamposList& nombres1, const TAsignarSQL& opciones);
 
+// The reserved word ("DELETE", ...) whose presence leaves a typed value out
+// of the fragment; "" when the value has none.
+std::string PalabraRechazada(std::string_view valor);
+
 // The table prefix the fragment uses ("BI_EMPLE." or "").
 std::string PrefijoTabla(const TArCamposList& campos, std::string_view tabla);

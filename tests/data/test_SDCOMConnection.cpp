@@ -1,5 +1,8 @@
 #include "data/SDCOMConnection.h"
 
+#include "data/EConnectionFailed.h"
+#include "platform/StrUtils.h"
+
 #include "StandInServer.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +96,7 @@ struct FailureCase {
     const char* name;
     const char* computer;
     const char* expectedComputer;
+    const char* cause;  // the start of the Spanish cause beside the fixed text
 };
 
 class SDCOMConnectionFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -108,7 +112,9 @@ TEST_P(SDCOMConnectionFailure, ReportsTheFixedMessage)
     try {
         connection.Open();
         FAIL() << "connected";
-    } catch (const plat::Exception& e) {
+    } catch (const data::EConnectionFailed& e) {
+        EXPECT_EQ(e.ComputerName(), plat::Trim(GetParam().computer));
+        EXPECT_EQ(e.Cause().rfind(GetParam().cause, 0), 0u) << e.Cause();
         const std::string head = std::string("SDCOM DCOMCnction. Non successful connection Server!\r\r") +
                                  "ComputerName: " + GetParam().expectedComputer + "\r" +
                                  "Server Name: VNmQolba.VNmQolbaDmr\r\rError message:\r";
@@ -121,10 +127,14 @@ TEST_P(SDCOMConnectionFailure, ReportsTheFixedMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SDCOMConnectionFailure,
-    ::testing::Values(FailureCase{"LocalMachine", "", "LocalMachine"},
-                      FailureCase{"BlankIsLocalMachine", "   ", "LocalMachine"},
+    ::testing::Values(FailureCase{"LocalMachine", "", "LocalMachine", ""},
+                      FailureCase{"BlankIsLocalMachine", "   ", "LocalMachine", ""},
                       // Port 9 on loopback: nothing listens, the probe finds no answer.
-                      FailureCase{"RemoteHostNobodyListens", "127.0.0.1:9", "127.0.0.1:9"}),
+                      FailureCase{"RemoteHostNobodyListens", "127.0.0.1:9", "127.0.0.1:9",
+                                  "conexión rechazada o equipo inalcanzable"},
+                      // .invalid never resolves (RFC 6761).
+                      FailureCase{"NameNotFound", "equipo.invalid:8211", "equipo.invalid:8211",
+                                  "no se encontró el nombre del equipo"}),
     [](const ::testing::TestParamInfo<FailureCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

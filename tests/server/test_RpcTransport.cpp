@@ -378,7 +378,7 @@ TEST_F(HttpRpc, ServerThatIsDownFailsAtOnce)
     data::HttpRpcChannel channel(loopback(closed));
     const auto elapsed = timed([&] {
         expectRpcError(0, "No fue posible comunicarse con el servidor de aplicaciones http://127.0.0.1:" +
-                              std::to_string(closed),
+                              std::to_string(closed) + ": conexión rechazada o equipo inalcanzable",
                        [&] { login(channel); });
     });
     EXPECT_LT(elapsed, std::chrono::seconds(3));
@@ -774,7 +774,7 @@ TEST_F(HttpsRpc, TrustedCertificateCarriesTheCalls)
 TEST_F(HttpsRpc, UntrustedCertificateIsRefused)
 {
     data::HttpRpcChannel channel(target(false));
-    expectRpcError(0, "No fue posible comunicarse", [&] { login(channel); });
+    expectRpcError(0, ": el certificado del servidor no es de confianza", [&] { login(channel); });
 }
 
 TEST_F(HttpsRpc, PlainHttpToTheTlsPortGetsNoAnswer)
