@@ -11,17 +11,20 @@
 #include "platform/TClientDataSet.h"
 #include "platform/TRegistry.h"
 #include "platform/UserFolders.h"
+#include "platform/WriteAll.h"
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <malloc.h>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -158,11 +161,113 @@ private:
     bool FConfirmado = false;
 };
 
-void Comprobar(lxw_error error, const std::string& que)
+struct TextoError {
+    lxw_error Error;
+    const char* Texto;
+};
+
+// The library's own texts are English; the file errors add the system's reason.
+constexpr TextoError kTextosError[] = {
+    {LXW_ERROR_MEMORY_MALLOC_FAILED, "memoria insuficiente"},
+    {LXW_ERROR_CREATING_XLSX_FILE, "no se pudo crear el archivo"},
+    {LXW_ERROR_CREATING_TMPFILE, "no se pudo crear un archivo temporal"},
+    {LXW_ERROR_READING_TMPFILE, "no se pudo leer un archivo temporal"},
+    {LXW_ERROR_ZIP_FILE_OPERATION, "no se pudo escribir el archivo"},
+    {LXW_ERROR_ZIP_FILE_ADD, "no se pudo escribir el archivo"},
+    {LXW_ERROR_ZIP_CLOSE, "no se pudo terminar el archivo"},
+    {LXW_ERROR_ZIP_BAD_ZIP_FILE, "el archivo comprimido quedó dañado"},
+    {LXW_ERROR_ZIP_PARAMETER_ERROR, "error interno al comprimir el libro"},
+    {LXW_ERROR_ZIP_INTERNAL_ERROR, "error interno al comprimir el libro"},
+    {LXW_ERROR_PARAMETER_VALIDATION, "valor no admitido"},
+    {LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED, "el nombre de la hoja pasa de 31 caracteres"},
+    {LXW_ERROR_INVALID_SHEETNAME_CHARACTER, "el nombre de la hoja tiene caracteres no admitidos"},
+    {LXW_ERROR_SHEETNAME_START_END_APOSTROPHE, "el nombre de la hoja empieza o termina con apóstrofo"},
+    {LXW_ERROR_SHEETNAME_ALREADY_USED, "el nombre de la hoja ya existe"},
+    {LXW_ERROR_MAX_STRING_LENGTH_EXCEEDED, "el texto pasa de 32.767 caracteres"},
+    {LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE, "fila o columna fuera de los límites de la hoja"},
+};
+
+bool esErrorDeArchivo(lxw_error error)
+{
+    return error == LXW_ERROR_CREATING_XLSX_FILE || error == LXW_ERROR_CREATING_TMPFILE ||
+           error == LXW_ERROR_READING_TMPFILE || error == LXW_ERROR_ZIP_FILE_OPERATION ||
+           error == LXW_ERROR_ZIP_FILE_ADD || error == LXW_ERROR_ZIP_CLOSE;
+}
+
+// errnoAlFallar: errno right after the failing call.
+std::string TextoDeError(lxw_error error, int errnoAlFallar)
+{
+    std::string texto = "error " + std::to_string(static_cast<int>(error)) + " de la biblioteca de hojas de cálculo";
+    for (const TextoError& t : kTextosError)
+        if (t.Error == error)
+            texto = t.Texto;
+    if (esErrorDeArchivo(error) && errnoAlFallar != 0)
+        texto += ": " + plat::SystemErrorText(errnoAlFallar);
+    return texto;
+}
+
+void Comprobar(lxw_error error, const std::string& que, int errnoAlFallar = 0)
 {
     if (error != LXW_NO_ERROR)
-        throw plat::Exception(que + ": " + lxw_strerror(error));
+        throw plat::Exception(que + ": " + TextoDeError(error, errnoAlFallar));
 }
+
+// While it lives, what is written on standard error is held back: the
+// library prints its own English lines ("[ERROR] ...") besides returning
+// the error we word ourselves. The held lines that are not the library's
+// are written out at the end, so other threads lose nothing but time;
+// a pipe, not a file, so that a full disk cannot stop it.
+class ErroresRetenidos {
+public:
+    ErroresRetenidos()
+    {
+        int extremos[2];
+        if (::pipe2(extremos, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        std::fflush(stderr);
+        FOriginal = ::dup(STDERR_FILENO);
+        if (FOriginal < 0 || ::dup2(extremos[1], STDERR_FILENO) < 0) {
+            ::close(extremos[0]);
+            ::close(extremos[1]);
+            if (FOriginal >= 0)
+                ::close(FOriginal);
+            FOriginal = -1;
+            return;
+        }
+        ::close(extremos[1]);
+        FLectura = extremos[0];
+    }
+    ~ErroresRetenidos()
+    {
+        if (FOriginal < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(FOriginal, STDERR_FILENO);
+        ::close(FOriginal);
+        std::string retenido;
+        char bloque[4096];
+        for (ssize_t n; (n = ::read(FLectura, bloque, sizeof bloque)) > 0;)
+            retenido.append(bloque, static_cast<std::size_t>(n));
+        ::close(FLectura);
+        std::string ajeno;
+        for (std::size_t inicio = 0; inicio < retenido.size();) {
+            std::size_t fin = retenido.find('\n', inicio);
+            fin = fin == std::string::npos ? retenido.size() : fin + 1;
+            const std::string_view linea(retenido.data() + inicio, fin - inicio);
+            if (linea.rfind("[ERROR]", 0) != 0 && linea.rfind("[WARNING]", 0) != 0)
+                ajeno += linea;
+            inicio = fin;
+        }
+        if (!ajeno.empty())
+            plat::WriteAll(STDERR_FILENO, ajeno);
+    }
+    ErroresRetenidos(const ErroresRetenidos&) = delete;
+    ErroresRetenidos& operator=(const ErroresRetenidos&) = delete;
+
+private:
+    int FOriginal = -1;
+    int FLectura = -1;
+};
 
 // A workbook of libxlsxwriter: freed without writing unless Cerrar wrote it.
 class Libro {
@@ -171,6 +276,7 @@ public:
     {
         lxw_workbook_options opciones{};
         opciones.constant_memory = LXW_TRUE;
+        const ErroresRetenidos retenidos;
         FLibro = workbook_new_opt(ruta.c_str(), &opciones);
         if (!FLibro)
             throw plat::Exception("No se pudo crear el libro " + ruta);
@@ -186,7 +292,11 @@ public:
     lxw_worksheet* AgregarHoja(const std::string& nombre)
     {
         Comprobar(workbook_validate_sheet_name(FLibro, nombre.c_str()), "Nombre de hoja inválido '" + nombre + "'");
-        lxw_worksheet* hoja = workbook_add_worksheet(FLibro, nombre.c_str());
+        lxw_worksheet* hoja = nullptr;
+        {
+            const ErroresRetenidos retenidos;
+            hoja = workbook_add_worksheet(FLibro, nombre.c_str());
+        }
         if (!hoja)
             throw plat::Exception("No se pudo crear la hoja '" + nombre + "'");
         return hoja;
@@ -208,7 +318,15 @@ public:
     void Cerrar()
     {
         lxw_workbook* libro = std::exchange(FLibro, nullptr);
-        Comprobar(workbook_close(libro), "No se pudo guardar el libro");
+        lxw_error error = LXW_NO_ERROR;
+        int errnoAlFallar = 0;
+        {
+            const ErroresRetenidos retenidos;
+            errno = 0;
+            error = workbook_close(libro);
+            errnoAlFallar = errno;
+        }
+        Comprobar(error, "No se pudo guardar el libro", errnoAlFallar);
     }
 
 private:

@@ -19,6 +19,7 @@ constexpr ErrorText kErrorTexts[] = {
     {EISDIR, "es una carpeta"},
     {EEXIST, "ya existe"},
     {ENOSPC, "no queda espacio en el disco"},
+    {EFBIG, "el archivo excede el tamaño permitido"},
     {EROFS, "el sistema de archivos es de solo lectura"},
     {ENAMETOOLONG, "el nombre es demasiado largo"},
     {ELOOP, "demasiados enlaces simbólicos"},
