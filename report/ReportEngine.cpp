@@ -60,6 +60,17 @@ void Clip(PageObject& object, double bottom)
         object);
 }
 
+// A logo that does not decode leaves its place blank: the report still
+// prints, as it does without a logo.
+std::optional<DecodedPicture> PictureOrNothing(std::string_view bytes)
+{
+    try {
+        return DecodePicture(bytes);
+    } catch (const plat::Exception&) {
+        return std::nullopt;
+    }
+}
+
 bool HasFrame(const Frame& f)
 {
     return f.left || f.top || f.right || f.bottom;
@@ -334,7 +345,7 @@ private:
         const std::string bytes = field.AsString();
         if (bytes != lastPictureBytes_) {  // the logo of every page is decoded once
             lastPictureBytes_ = bytes;
-            lastPicture_ = DecodePicture(bytes);
+            lastPicture_ = PictureOrNothing(bytes);
             lastPixels_ = lastPicture_ ? Pixels(lastPicture_->rgb) : Pixels();
         }
         if (!lastPicture_ || box.width <= 0 || box.height <= 0)

@@ -6,6 +6,7 @@
 #include "platform/StrUtils.h"
 #include "platform/TField.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <utility>
@@ -64,14 +65,14 @@ private:
         return left;
     }
 
+    // Every nesting passes here: a sign, a parenthesis, a function's argument.
     ExprNode Unary()
     {
-        if (Accept('-')) {
-            ExprNode node = Node(Kind::Neg);
-            node.args.push_back(Unary());
-            return node;
-        }
-        return Primary();
+        if (++depth_ > kMaxExprDepth)
+            TooDeep();
+        ExprNode node = Accept('-') ? Wrap(Kind::Neg, Unary()) : Primary();
+        --depth_;
+        return node;
     }
 
     ExprNode Primary()
@@ -125,8 +126,7 @@ private:
         static const std::pair<const char*, Kind> kFunctions[] = {{"Trim", Kind::Trim}, {"Abs", Kind::Abs}};
         for (const auto& [word, kind] : kFunctions)
             if (plat::SameText(name, word)) {
-                ExprNode node = Node(kind);
-                node.args.push_back(Sum());
+                ExprNode node = Wrap(kind, Sum());
                 Expect(')');
                 return node;
             }
@@ -202,12 +202,35 @@ private:
         return node;
     }
 
-    static ExprNode Binary(Kind kind, ExprNode left, ExprNode right)
+    // A chain "1+1+1..." deepens the tree without nesting the parse.
+    ExprNode Wrap(Kind kind, ExprNode arg) const
     {
         ExprNode node = Node(kind);
+        node.height = arg.height + 1;
+        node.args.push_back(std::move(arg));
+        return Bounded(std::move(node));
+    }
+
+    ExprNode Binary(Kind kind, ExprNode left, ExprNode right) const
+    {
+        ExprNode node = Node(kind);
+        node.height = std::max(left.height, right.height) + 1;
         node.args.push_back(std::move(left));
         node.args.push_back(std::move(right));
+        return Bounded(std::move(node));
+    }
+
+    ExprNode Bounded(ExprNode node) const
+    {
+        if (node.height > kMaxExprDepth)
+            TooDeep();
         return node;
+    }
+
+    [[noreturn]] void TooDeep() const
+    {
+        throw plat::Exception("Expresión inválida: anida más de " + std::to_string(kMaxExprDepth) +
+                              " niveles en la posición " + std::to_string(pos_ + 1));
     }
 
     void Skip()
@@ -245,6 +268,7 @@ private:
     std::string_view text_;
     int& nextSlot_;
     std::size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 std::string TextOf(const ExprValue& v)

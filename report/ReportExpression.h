@@ -11,7 +11,9 @@
 //   + - * /  ( )  numbers  'text'
 // Parsed once with the template; evaluation reads a context, so the parsed
 // text is immutable and shared by every run. Parse errors raise
-// plat::Exception with the position in the expression.
+// plat::Exception with the position in the expression; so does an
+// expression nested deeper than kMaxExprDepth, which evaluation would
+// have to follow on the stack.
 
 #include "platform/DateTime.h"
 #include "platform/Variant.h"
@@ -27,6 +29,8 @@ class TField;
 
 namespace rpt {
 
+inline constexpr int kMaxExprDepth = 200;
+
 struct ExprNode {
     enum class Kind { Number, Text, FieldText, FieldValue, Variable, Page, Date, Time, Count, Trim, Abs, Neg, Add, Sub, Mul, Div };
     Kind kind = Kind::Number;
@@ -35,6 +39,7 @@ struct ExprNode {
     std::string field;     // fields only
     int slot = -1;         // fields only: the run's cache of resolved fields
     std::vector<ExprNode> args;
+    int height = 1;        // levels of the tree from this node down
 };
 
 // What evaluation reads; a run of the engine implements it.

@@ -1,5 +1,6 @@
 #include "report/ReportTemplate.h"
 
+#include "data/JsonText.h"
 #include "platform/Exception.h"
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,9 @@ namespace rpt {
 namespace {
 
 using nlohmann::json;
+
+// Far more than a template needs; the loader follows the nesting on the stack.
+constexpr int kMaxJsonDepth = 64;
 
 // A content error, raised with the JSON pointer of the value at fault.
 struct ContentError {
@@ -400,10 +404,10 @@ ReportTemplate ReportTemplate::Parse(std::string_view json, const std::string& s
     t.name = source;
     nlohmann::json root;
     try {
-        root = nlohmann::json::parse(json);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw plat::Exception("Error en la plantilla " + source + " (" + LineAndColumn(json, e.byte) +
-                              "): JSON mal formado");
+        root = data::ParseJsonText(json, kMaxJsonDepth);
+    } catch (const data::EJsonText& e) {
+        const std::string where = e.Byte() > 0 ? " (" + LineAndColumn(json, e.Byte()) + ")" : "";
+        throw plat::Exception("Error en la plantilla " + source + where + ": " + e.what());
     }
     try {
         Loader(t).Root(root);

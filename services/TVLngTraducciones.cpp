@@ -1,5 +1,6 @@
 #include "services/TVLngTraducciones.h"
 
+#include "data/JsonText.h"
 #include "platform/Exception.h"
 
 #include <nlohmann/json.hpp>
@@ -8,31 +9,42 @@ namespace {
 
 using nlohmann::json;
 
+// A translation set nests three levels; deeper text is refused before it is built.
+constexpr int kProfundidadMaxima = 64;
+
 [[noreturn]] void malFormada(const std::string& detalle)
 {
     throw plat::Exception("Las traducciones del idioma no son válidas: " + detalle);
 }
 
+// The member of an object, or null when it is missing or null.
+const json* miembroDe(const json& objeto, const char* miembro)
+{
+    const json::object_t& miembros = objeto.get_ref<const json::object_t&>();
+    const auto it = miembros.find(miembro);
+    return it == miembros.end() || it->second.is_null() ? nullptr : &it->second;
+}
+
 std::string textoDe(const json& elemento, const char* miembro, const std::string& donde)
 {
-    const auto it = elemento.find(miembro);
-    if (it == elemento.end() || it->is_null())
+    const json* valor = miembroDe(elemento, miembro);
+    if (valor == nullptr)
         return {};
-    if (!it->is_string())
+    if (!valor->is_string())
         malFormada(donde + " \"" + miembro + "\" debe ser un texto");
-    return it->get<std::string>();
+    return valor->get<std::string>();
 }
 
 void llenar(const json& raiz, const char* miembro, TVLngDiccionario& diccionario)
 {
-    const auto it = raiz.find(miembro);
-    if (it == raiz.end() || it->is_null())
+    const json* grupo = miembroDe(raiz, miembro);
+    if (grupo == nullptr)
         return;
     const std::string nombre = std::string("\"") + miembro + "\"";
-    if (!it->is_object())
+    if (!grupo->is_object())
         malFormada(nombre + " debe ser un objeto");
-    const auto lista = it->find("traducciones");
-    if (lista == it->end() || lista->is_null())
+    const json* lista = miembroDe(*grupo, "traducciones");
+    if (lista == nullptr)
         return;
     if (!lista->is_array())
         malFormada(nombre + ".\"traducciones\" debe ser una lista");
@@ -45,16 +57,20 @@ void llenar(const json& raiz, const char* miembro, TVLngDiccionario& diccionario
     }
 }
 
+json leido(std::string_view texto)
+{
+    try {
+        return data::ParseJsonText(texto, kProfundidadMaxima);
+    } catch (const data::EJsonText& e) {
+        malFormada(std::string(e.what()) + (e.Byte() > 0 ? " (byte " + std::to_string(e.Byte()) + ")" : ""));
+    }
+}
+
 }  // namespace
 
 TVLngTraducciones TVLngTraducciones::Leer(std::string_view texto)
 {
-    json raiz;
-    try {
-        raiz = json::parse(texto);
-    } catch (const json::parse_error& e) {
-        malFormada("no es un JSON legible (byte " + std::to_string(e.byte) + ")");
-    }
+    const json raiz = leido(texto);
     if (!raiz.is_object())
         malFormada("se esperaba un objeto JSON");
     TVLngTraducciones traducciones;

@@ -2,7 +2,10 @@
 #include "report/PngEncoder.h"
 #include "report/ReportEngine.h"
 
+#include "MalformedInput.h"
 #include "ReportTestData.h"
+
+#include "platform/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -59,34 +62,93 @@ const std::vector<std::uint8_t> kRgb{255, 0, 0, 0, 255, 0, 0, 0, 255,  // top ro
 
 TEST(ReportPictures, DecodesBitmapsAndPng)
 {
-    const auto bmp24 = rpt::DecodePicture(Bmp(3, 2, 24, kRgb));
-    ASSERT_TRUE(bmp24);
-    EXPECT_EQ(bmp24->width, 3);
-    EXPECT_EQ(bmp24->height, 2);
-    EXPECT_EQ(bmp24->rgb, kRgb);
+    const rpt::DecodedPicture bmp24 = rpt::DecodePicture(Bmp(3, 2, 24, kRgb));
+    EXPECT_EQ(bmp24.width, 3);
+    EXPECT_EQ(bmp24.height, 2);
+    EXPECT_EQ(bmp24.rgb, kRgb);
 
-    const auto bmp8 = rpt::DecodePicture(Bmp(2, 1, 8, {1, 0}, {0x00FFFFFF, 0x00336699}));
-    ASSERT_TRUE(bmp8);
-    EXPECT_EQ(bmp8->rgb, (std::vector<std::uint8_t>{0x33, 0x66, 0x99, 255, 255, 255}));
+    const rpt::DecodedPicture bmp8 = rpt::DecodePicture(Bmp(2, 1, 8, {1, 0}, {0x00FFFFFF, 0x00336699}));
+    EXPECT_EQ(bmp8.rgb, (std::vector<std::uint8_t>{0x33, 0x66, 0x99, 255, 255, 255}));
 
     const std::vector<std::uint8_t> png = rpt::EncodePng(3, 2, kRgb);
-    const auto decoded = rpt::DecodePicture(std::string(png.begin(), png.end()));
-    ASSERT_TRUE(decoded);
-    EXPECT_EQ(decoded->width, 3);
-    EXPECT_EQ(decoded->rgb, kRgb);
+    const rpt::DecodedPicture decoded = rpt::DecodePicture(std::string(png.begin(), png.end()));
+    EXPECT_EQ(decoded.width, 3);
+    EXPECT_EQ(decoded.rgb, kRgb);
 }
 
-TEST(ReportPictures, DamagedOrUnknownBytesGiveNothing)
+// A PNG with the given header fields and image data; the decoder reads no CRC.
+std::string Png(std::uint32_t w, std::uint32_t h, int depth, int colorType, const std::string& idat)
+{
+    const auto chunk = [](const char* type, const std::string& data) {
+        std::string c;
+        for (int i = 3; i >= 0; --i)
+            c += static_cast<char>((data.size() >> (8 * i)) & 0xFF);
+        return c + type + data + std::string(4, '\0');
+    };
+    std::string ihdr;
+    for (std::uint32_t v : {w, h})
+        for (int i = 3; i >= 0; --i)
+            ihdr += static_cast<char>((v >> (8 * i)) & 0xFF);
+    ihdr += {static_cast<char>(depth), static_cast<char>(colorType), 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", "");
+}
+
+struct Undecodable {
+    const char* name;
+    std::string bytes;
+    const char* message;  // the start of the error
+};
+
+std::vector<Undecodable> UndecodableCases()
 {
     std::string truncated = Bmp(3, 2, 24, kRgb);
     truncated.resize(truncated.size() - 4);
     const std::vector<std::uint8_t> png = rpt::EncodePng(3, 2, kRgb);
     std::string badPng(png.begin(), png.end());
     badPng[badPng.size() / 2] ^= 0x55;
-    for (const std::string& bytes : {std::string(), std::string("GIF89a"), truncated, badPng}) {
-        SCOPED_TRACE(bytes.size());
-        EXPECT_FALSE(rpt::DecodePicture(bytes));
+    std::string bigPalette = Bmp(2, 1, 8, {1, 0}, {0x00FFFFFF, 0x00336699});
+    bigPalette[46] = 0x01;  // 257 colours in use
+    bigPalette[47] = 0x01;
+    constexpr const char* kBmp = "El logotipo no es una imagen BMP válida: ";
+    constexpr const char* kPng = "El logotipo no es una imagen PNG válida: ";
+    return {
+        {"Empty", "", "El logotipo no es una imagen BMP ni PNG"},
+        {"Gif", "GIF89a", "El logotipo no es una imagen BMP ni PNG"},
+        {"BmpCutShort", truncated, kBmp},
+        {"BmpPaletteOver256", bigPalette, kBmp},
+        {"BmpHeaderSizeWraps", rptfx::MalformedInput("logo_bmp_header_size_wrap.bmp"), kBmp},
+        {"BmpReadPastEnd", rptfx::MalformedInput("logo_bmp_out_of_bounds_2.bmp"), kBmp},
+        {"PngDamagedData", badPng, kPng},
+        {"PngSizeWrapsRowBuffer", rptfx::MalformedInput("logo_png_size_wrap_heap_write.png"), kPng},
+        {"PngHugeSize", rptfx::MalformedInput("logo_png_huge_size_length_error.png"), kPng},
+        {"PngHugeAllocation", rptfx::MalformedInput("logo_png_huge_size_alloc.png"), kPng},
+        {"PngSideOverLimit", Png(16'385, 1, 8, 2, ""), kPng},
+        {"PngPixelsOverLimit", Png(16'384, 1'025, 8, 0, ""), kPng},
+        {"PngDataTooSmallForSize", Png(4'096, 4'096, 8, 6, std::string(100, '\0')), kPng},
+        {"PngNoHeader", std::string("\x89PNG\r\n\x1a\n", 8), kPng},
+    };
+}
+
+TEST(ReportPictures, DamagedOrUnknownBytesRaiseTheirSpanishError)
+{
+    for (const Undecodable& c : UndecodableCases()) {
+        SCOPED_TRACE(c.name);
+        try {
+            rpt::DecodePicture(c.bytes);
+            ADD_FAILURE() << "se decodificó";
+        } catch (const plat::Exception& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with(c.message)) << e.what();
+        }
     }
+}
+
+TEST(ReportPictures, ASideAtTheLimitDecodes)
+{
+    const std::vector<std::uint8_t> row(16'384 * 3, 200);
+    const std::vector<std::uint8_t> png = rpt::EncodePng(16'384, 1, row);
+    const rpt::DecodedPicture wide = rpt::DecodePicture(std::string(png.begin(), png.end()));
+    EXPECT_EQ(wide.width, 16'384);
+    EXPECT_EQ(wide.rgb, row);
 }
 
 constexpr const char* kLogo = R"({"pageHeader": {"height": 20, "objects": [

@@ -1,5 +1,7 @@
 #include "report/ReportTemplate.h"
 
+#include "MalformedInput.h"
+
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadTemplate{"JsonSyntaxGivesLineAndColumn", "{\n  \"title\": \"x\",\n  \"data\": [}\n}",
                     "Error en la plantilla malo.json (línea 3, columna 12): JSON mal formado"},
+        BadTemplate{"NumberOutOfRangeGivesLineAndColumn", "{\"page\":\n  {\"width\": 1e999}}",
+                    "Error en la plantilla malo.json (línea 2, columna 13): número fuera de rango"},
         BadTemplate{"MisspeltProperty", R"({"pageHeader": {"heigth": 10}})",
                     "Error en la plantilla malo.json, en /pageHeader/heigth: propiedad desconocida 'heigth'"},
         BadTemplate{"WrongKindOfValue", R"({"pageHeader": {"height": "10"}})",
@@ -64,6 +68,29 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error en la plantilla malo.json, en /summary/objects/0/fill: color inválido; se esperaba \"#RRGGBB\", "
                     "\"none\" o un número de color"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Texts that once escaped as the JSON library's exception or overflowed
+// the stack of the loader or of the memo parser.
+TEST(ReportTemplateTest, HostileTextsEndInTheTemplatesError)
+{
+    std::string deep = R"({"data": [)";
+    for (int i = 0; i < 20'000; ++i)
+        deep += R"({"name": "D)" + std::to_string(i) + R"(", "dataset": "x", "details": [)";
+    for (int i = 0; i < 20'000; ++i)
+        deep += "]}";
+    deep += "]}";
+    for (const std::string& text : {rptfx::MalformedInput("template_number_1e999.json"),
+                                    rptfx::MalformedInput("template_number_out_of_range_2.json"), deep,
+                                    R"({"summary": {"objects": [{"box": [0, 0, 1, 1], "text": "[)" +
+                                        rptfx::MalformedInput("memo_expression_5000_parens.txt") + R"(]"}]}})"}) {
+        try {
+            rpt::ReportTemplate::Parse(text, "malo.json");
+            ADD_FAILURE() << "se aceptó " << text.substr(0, 40);
+        } catch (const plat::Exception& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Error en la plantilla malo.json")) << e.what();
+        }
+    }
+}
 
 TEST(ReportTemplateTest, ReadsBandsObjectsAndTheirSettings)
 {

@@ -3,6 +3,8 @@
 
 #include "services/TVLngDefi.h"
 
+#include "MalformedInput.h"
+
 #include "platform/Exception.h"
 #include "platform/TClientDataSet.h"
 #include "platform/TField.h"
@@ -77,8 +79,10 @@ TEST_P(TVLngTraduccionesMal, RaisesSpanishMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Formas, TVLngTraduccionesMal,
-    testing::Values(MalFormada{"NoJson", R"({"texto": )", "no es un JSON legible"},
-                    MalFormada{"Vacia", "", "no es un JSON legible"},
+    testing::Values(MalFormada{"NoJson", R"({"texto": )", "JSON mal formado (byte 11)"},
+                    MalFormada{"Vacia", "", "JSON mal formado (byte 1)"},
+                    MalFormada{"NumeroFueraDeRango", R"({"campo": {"traducciones": [{"original": -1e400}]}})",
+                               "número fuera de rango (byte 42)"},
                     MalFormada{"ListaEnLaRaiz", "[1, 2]", "se esperaba un objeto JSON"},
                     MalFormada{"MiembroNoObjeto", R"({"texto": "hola"})", "\"texto\" debe ser un objeto"},
                     MalFormada{"TraduccionesNoLista", R"({"campo": {"traducciones": {}}})",
@@ -88,6 +92,21 @@ INSTANTIATE_TEST_SUITE_P(
                     MalFormada{"OriginalNumero", R"({"texto": {"traducciones": [{"original": 3}]}})",
                                "\"original\" debe ser un texto"}),
     [](const testing::TestParamInfo<MalFormada>& fila) { return fila.param.nombre; });
+
+// Answers of the translation service that once escaped as the JSON
+// library's own exception.
+TEST(TVLngTraduccionesMal, NumbersOutOfRangeGiveTheSpanishMessage)
+{
+    for (const std::string& texto : {svcfx::MalformedInput("translations_number_1e999.json"),
+                                     svcfx::MalformedInput("translations_number_out_of_range_2.json")}) {
+        try {
+            TVLngTraducciones::Leer(texto);
+            ADD_FAILURE() << "no error: " << texto.substr(0, 40);
+        } catch (const plat::Exception& e) {
+            EXPECT_TRUE(std::string(e.what()).starts_with("Las traducciones del idioma no son válidas: ")) << e.what();
+        }
+    }
+}
 
 TEST(TVLngDefi, ListKeepsUntranslatedItemsAndStopsAtTheShorterList)
 {
