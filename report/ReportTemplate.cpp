@@ -53,7 +53,7 @@ public:
         if (!value.is_object())
             Fail(path_, std::string("se esperaba un objeto y hay ") + KindName(value.type()));
         for (const auto& [key, _] : value.items())
-            if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
+            if (std::none_of(known.begin(), known.end(), [&name = key](const char* k) { return name == k; }))
                 Fail(path_ + "/" + key, "propiedad desconocida '" + key + "'");
     }
 

@@ -1,5 +1,7 @@
 #include "services/TIXTOLClientObject.h"
 
+#include "services/IxtolSoap.h"
+
 #include "platform/Exception.h"
 
 #include <curl/curl.h>
@@ -11,39 +13,11 @@
 
 namespace {
 
+namespace ixtol = services::ixtol;
+
 constexpr const char* kSoap = "http://schemas.xmlsoap.org/soap/envelope/";
 constexpr const char* kXsi = "http://www.w3.org/2001/XMLSchema-instance";
 constexpr const char* kXsd = "http://www.w3.org/2001/XMLSchema";
-
-std::string_view local(std::string_view nombre)
-{
-    const auto dos = nombre.find(':');
-    return dos == std::string_view::npos ? nombre : nombre.substr(dos + 1);
-}
-
-pugi::xml_node hijo(pugi::xml_node nodo, std::string_view nombre)
-{
-    for (pugi::xml_node n : nodo.children())
-        if (n.type() == pugi::node_element && local(n.name()) == nombre)
-            return n;
-    return {};
-}
-
-pugi::xml_node hijoExigido(pugi::xml_node nodo, std::string_view nombre)
-{
-    pugi::xml_node n = hijo(nodo, nombre);
-    if (!n)
-        throw plat::Exception("La respuesta del servicio de traducción no trae el elemento " + std::string(nombre));
-    return n;
-}
-
-std::string_view atributoLocal(pugi::xml_node nodo, std::string_view nombre)
-{
-    for (pugi::xml_attribute a : nodo.attributes())
-        if (local(a.name()) == nombre)
-            return a.value();
-    return {};
-}
 
 // ---- anyType items --------------------------------------------------------
 
@@ -112,38 +86,6 @@ void escribirElementos(pugi::xml_node destino, const plat::Variant& valor)
         escribirItem(destino, elemento);
 }
 
-plat::Variant leerElementos(pugi::xml_node origen);
-
-plat::Variant leerItem(pugi::xml_node item)
-{
-    if (atributoLocal(item, "nil") == "true")
-        return plat::Variant::Null();
-    const std::string_view tipo = local(atributoLocal(item, "type"));
-    const std::string texto = item.text().get();
-    if (tipo == "ArrayOfanyType" || (tipo.empty() && hijo(item, "anyType")))
-        return leerElementos(item);
-    if (tipo == "short")
-        return plat::Variant(static_cast<int16_t>(item.text().as_int()));
-    if (tipo == "int" || tipo == "unsignedShort" || tipo == "unsignedByte")
-        return plat::Variant(static_cast<int32_t>(item.text().as_int()));
-    if (tipo == "long")
-        return plat::Variant(static_cast<int64_t>(item.text().as_llong()));
-    if (tipo == "double" || tipo == "float" || tipo == "decimal")
-        return plat::Variant(item.text().as_double());
-    if (tipo == "boolean")
-        return plat::Variant(texto == "true" || texto == "1");
-    return plat::Variant(texto);
-}
-
-plat::Variant leerElementos(pugi::xml_node origen)
-{
-    std::vector<plat::Variant> elementos;
-    for (pugi::xml_node n : origen.children())
-        if (n.type() == pugi::node_element)
-            elementos.push_back(leerItem(n));
-    return plat::Variant(std::move(elementos));
-}
-
 // ---- The envelope ------------------------------------------------------------
 
 // The request element of `operacion` inside a fresh envelope.
@@ -163,32 +105,6 @@ std::string texto(const pugi::xml_document& doc)
     std::ostringstream salida;
     doc.save(salida, "", pugi::format_raw, pugi::encoding_utf8);
     return salida.str();
-}
-
-// The response element named `operacion` + "Response"; a SOAP fault raises
-// its message.
-pugi::xml_node respuesta(pugi::xml_document& doc, const std::string& cuerpo, const std::string& operacion)
-{
-    const pugi::xml_parse_result leido = doc.load_buffer(cuerpo.data(), cuerpo.size());
-    if (!leido)
-        throw plat::Exception("La respuesta del servicio de traducción no es un XML legible: " +
-                              std::string(leido.description()));
-    const pugi::xml_node cuerpoSoap = hijoExigido(hijoExigido(doc, "Envelope"), "Body");
-    if (const pugi::xml_node falla = hijo(cuerpoSoap, "Fault"))
-        throw plat::Exception("El servicio de traducción informó un error: " +
-                              std::string(hijo(falla, "faultstring").text().get()));
-    return hijoExigido(cuerpoSoap, operacion + "Response");
-}
-
-int32_t entero(pugi::xml_node nodo)
-{
-    const std::string t = nodo.text().get();
-    int32_t valor = 0;
-    const auto fin = std::from_chars(t.data(), t.data() + t.size(), valor);
-    if (t.empty() || fin.ec != std::errc() || fin.ptr != t.data() + t.size())
-        throw plat::Exception("El servicio de traducción devolvió un código no numérico en " +
-                              std::string(local(nodo.name())) + ": '" + t + "'");
-    return valor;
 }
 
 // ---- HTTP --------------------------------------------------------------------
@@ -236,12 +152,10 @@ int32_t TIXTOLClientObject::Especificacion(const plat::Variant& pDataIN, plat::V
         datos.append_child("LangId").text().set(pDataIN[0].ToText().c_str());
         datos.append_child("ProgramId").text().set(pDataIN[1].ToText().c_str());
         const std::string operacion = "GetEspecificactionByLenguage";
-        const std::string cuerpo = enviar(operacion, texto(peticion));
-        pugi::xml_document doc;
-        const pugi::xml_node resultado = hijoExigido(respuesta(doc, cuerpo, operacion), operacion + "Result");
-        if (entero(hijoExigido(resultado, "ExitCode")) != 0)
+        const ixtol::Especificacion leida = ixtol::LeerEspecificacion(enviar(operacion, texto(peticion)), operacion);
+        if (leida.ExitCode != 0)
             return 1;
-        pDataOUT[0] = plat::Variant(std::string(hijo(resultado, "Especification").text().get()));
+        pDataOUT[0] = plat::Variant(leida.Texto);
         return 0;
     } catch (const std::exception& e) {
         pStError = e.what();
@@ -269,13 +183,10 @@ int32_t TIXTOLClientObject::llamarConMatriz(const char* operacion, const plat::V
     try {
         pugi::xml_document peticion;
         escribirElementos(nuevoSobre(peticion, operacion).append_child("pDataIN"), pDataIN);
-        const std::string cuerpo = enviar(operacion, texto(peticion));
-        pugi::xml_document doc;
-        const pugi::xml_node datos = respuesta(doc, cuerpo, operacion);
-        const int32_t resultado = entero(hijoExigido(datos, std::string(operacion) + "Result"));
-        pStError = hijo(datos, "pStError").text().get();
-        pDataOUT = leerElementos(hijo(datos, "pDataOUT"));
-        return resultado;
+        ixtol::RespuestaMatriz leida = ixtol::LeerMatriz(enviar(operacion, texto(peticion)), operacion);
+        pStError = std::move(leida.pStError);
+        pDataOUT = std::move(leida.pDataOUT);
+        return leida.Resultado;
     } catch (const std::exception& e) {
         pStError = e.what();
         return 1;
