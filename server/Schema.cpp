@@ -140,6 +140,20 @@ const std::vector<std::string>& pgHelperFunctions()
     return functions;
 }
 
+// Servers that start together on one database would otherwise create the
+// same catalog rows at once ("tuple concurrently updated"): each waits for
+// the others, per schema, until its transaction ends, and then finds what
+// they made (IF NOT EXISTS, OR REPLACE).
+void createSchemaOnce(DbConnection& db)
+{
+    DbTransaction transaction(db);
+    if (db.Engine() == DbEngine::PostgreSql)
+        db.Execute("SELECT pg_advisory_xact_lock(hashtext('varuno.esquema.' || current_schema()))");
+    for (const std::string& statement : SchemaStatements(db.Engine()))
+        db.Execute(statement);
+    transaction.Commit();
+}
+
 }  // namespace
 
 const ColumnDef* TableDef::FindColumn(std::string_view column) const
@@ -182,10 +196,16 @@ std::vector<std::string> SchemaStatements(DbEngine engine)
 void CreateSchema(DbConnection& db)
 {
     try {
-        DbTransaction transaction(db);
-        for (const std::string& statement : SchemaStatements(db.Engine()))
-            db.Execute(statement);
-        transaction.Commit();
+        try {
+            createSchemaOnce(db);
+        } catch (const plat::EDatabaseError&) {
+            // A server that takes no lock (an older one) may have made an
+            // object between our check and our create: a second pass finds
+            // it there.
+            if (db.Engine() != DbEngine::PostgreSql)
+                throw;
+            createSchemaOnce(db);
+        }
     } catch (...) {
         plat::RethrowWithContext("Creando el esquema");
     }

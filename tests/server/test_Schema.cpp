@@ -8,6 +8,9 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 
+#include <latch>
+#include <thread>
+
 using namespace servertest;
 using plat::Variant;
 
@@ -105,5 +108,36 @@ TEST_P(SchemaTest, SessionsAreNumberedByTheDatabase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaTest, testing::ValuesIn(AllBackends()), BackendName);
+
+// Instances of a scaled-out deployment start together on a new database:
+// each creates the schema, and every one of them must come up.
+class SchemaStartTogetherTest : public BackendTest {};
+
+TEST_P(SchemaStartTogetherTest, ServersCreatingItAtOnceAllSucceed)
+{
+    if (IsSqlite())
+        GTEST_SKIP() << "an embedded database has one server";
+    constexpr int kServers = 6;
+    std::vector<std::unique_ptr<server::DbConnection>> connections;
+    for (int i = 0; i < kServers; ++i)
+        connections.push_back(database->Open());
+    std::vector<std::string> errors(kServers);
+    std::latch start(kServers);
+    std::vector<std::thread> servers;
+    for (int i = 0; i < kServers; ++i) {
+        servers.emplace_back([&, i] {
+            start.arrive_and_wait();
+            errors[i] = DatabaseErrorOf([&] { server::CreateSchema(*connections[i]); });
+        });
+    }
+    for (std::thread& thread : servers)
+        thread.join();
+    for (int i = 0; i < kServers; ++i)
+        EXPECT_EQ(errors[i], "") << "servidor " << i;
+    for (const server::TableDef& table : server::SuiteTables())
+        EXPECT_TRUE(db->TableExists(table.name)) << table.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SchemaStartTogetherTest, testing::ValuesIn(AllBackends()), BackendName);
 
 }  // namespace
