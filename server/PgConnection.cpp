@@ -10,6 +10,7 @@
 #include "platform/StrUtils.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 namespace server {
 
@@ -20,6 +21,19 @@ void ignoreNotice(void*, const char*) {}
 bool isReadingKeyword(const std::string& keyword)
 {
     return keyword == "SELECT" || keyword == "WITH" || keyword == "VALUES";
+}
+
+// Connection exceptions (class 08) and the server shutting down or
+// terminating the backend.
+bool isConnectionState(const std::string& state)
+{
+    return state.starts_with("08") || state == "57P01" || state == "57P02" || state == "57P03";
+}
+
+bool socketReadable(pg_conn* conn)
+{
+    pollfd fd{PQsocket(conn), POLLIN, 0};
+    return fd.fd >= 0 && poll(&fd, 1, 0) > 0;
 }
 
 }  // namespace
@@ -33,10 +47,8 @@ PgConnection::PgConnection(const DbUri& uri) : uri_(uri)
         conn_ = nullptr;
         throw plat::EDatabaseError(message);
     }
-    PQsetNoticeProcessor(conn_, &ignoreNotice, nullptr);
     try {
-        Exec("SET client_encoding = 'UTF8'; SET DateStyle = 'ISO, DMY'; SET client_min_messages = warning",
-             "no se pudo preparar la sesión");
+        prepareSession();
     } catch (...) {
         PQfinish(conn_);
         conn_ = nullptr;
@@ -47,6 +59,11 @@ PgConnection::PgConnection(const DbUri& uri) : uri_(uri)
 PgConnection::~PgConnection() { PQfinish(conn_); }
 
 std::unique_ptr<DbStatement> PgConnection::Prepare(std::string_view sql, StatementMode mode)
+{
+    return retryingOnLostConnection([&] { return prepareOnce(sql, mode); });
+}
+
+std::unique_ptr<DbStatement> PgConnection::prepareOnce(std::string_view sql, StatementMode mode)
 {
     const bool readOnly = mode == StatementMode::ReadOnly;
     const SqlStatementText parsed = SqlStatementText::Parse(sql, PlaceholderStyle::Dollar);
@@ -86,7 +103,7 @@ void PgConnection::Begin()
 {
     if (inTransaction_)
         throw plat::EDatabaseError(std::string(kPgContext) + ": ya hay una transacción abierta");
-    Exec("BEGIN", "no se pudo iniciar la transacción");
+    retryingOnLostConnection([&] { Exec("BEGIN", "no se pudo iniciar la transacción"); });
     inTransaction_ = true;
 }
 
@@ -115,7 +132,9 @@ void PgConnection::Rollback()
 
 void PgConnection::SetStatementTimeout(std::chrono::milliseconds limit)
 {
-    Exec("SET statement_timeout = " + std::to_string(limit.count()), "no se pudo fijar el tiempo límite");
+    retryingOnLostConnection([&] {
+        Exec("SET statement_timeout = " + std::to_string(limit.count()), "no se pudo fijar el tiempo límite");
+    });
     timeout_ = limit;
 }
 
@@ -124,7 +143,9 @@ void PgConnection::SetShortDateFormat(const std::string& format)
     std::string order = plat::DateOrder(format).substr(0, 3);
     if (order != "DMY" && order != "MDY" && order != "YMD")
         order = "DMY";
-    Exec("SET DateStyle = 'ISO, " + order + "'", "no se pudo fijar el formato de fecha");
+    retryingOnLostConnection(
+        [&] { Exec("SET DateStyle = 'ISO, " + order + "'", "no se pudo fijar el formato de fecha"); });
+    dateOrder_ = order;
 }
 
 bool PgConnection::TableExists(std::string_view table)
@@ -173,6 +194,7 @@ std::string PgConnection::ErrorMessage(const std::string& what, const pg_result*
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     lastError_ = uri_.Hide(plat::Trim(primary ? primary : (conn_ ? PQerrorMessage(conn_) : "sin memoria")));
     const std::string code = state ? state : "";
+    lastState_ = code;
     if (code == "25006")  // read_only_sql_transaction
         return ReadOnlyMessage();
     if (code == "57014")  // query_canceled, here by statement_timeout
@@ -217,7 +239,56 @@ namespace server {
 
 bool PgConnection::Broken() const
 {
-    return conn_ == nullptr || PQstatus(conn_) == CONNECTION_BAD;
+    if (conn_ == nullptr)
+        return true;
+    // An idle connection has nothing to read: what arrives is a notice or
+    // the backend's farewell, whose end of stream marks the connection bad.
+    for (int read = 0; read < 4 && !wireUser_ && PQstatus(conn_) == CONNECTION_OK && socketReadable(conn_);
+         ++read) {
+        if (!PQconsumeInput(conn_))
+            break;
+    }
+    return PQstatus(conn_) == CONNECTION_BAD;
+}
+
+void PgConnection::prepareSession()
+{
+    PQsetNoticeProcessor(conn_, &ignoreNotice, nullptr);
+    std::string sql = "SET client_encoding = 'UTF8'; SET DateStyle = 'ISO, " + dateOrder_ +
+                      "'; SET client_min_messages = warning";
+    if (timeout_.count() > 0)
+        sql += "; SET statement_timeout = " + std::to_string(timeout_.count());
+    Exec(sql, "no se pudo preparar la sesión");
+}
+
+template <class Step>
+auto PgConnection::retryingOnLostConnection(Step step) -> decltype(step())
+{
+    const bool replaceable = !inTransaction_ && !wireUser_ && liveStatements_ == 0;
+    try {
+        return step();
+    } catch (const plat::EDatabaseError&) {
+        if (!replaceable || !connectionLost())
+            throw;
+    }
+    reconnect();
+    return step();
+}
+
+bool PgConnection::connectionLost() const
+{
+    return PQstatus(conn_) == CONNECTION_BAD || isConnectionState(lastState_);
+}
+
+// The old session's prepared statements and settings went with it.
+void PgConnection::reconnect()
+{
+    pendingDeallocations_.clear();
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK)
+        throw plat::EDatabaseError(ErrorMessage("no se pudo conectar a " + uri_.masked, nullptr));
+    lastState_.clear();
+    prepareSession();
 }
 
 }  // namespace server

@@ -14,6 +14,12 @@
 // order of the session's short date format (DateStyle).
 //
 // Every message hides the URI's password.
+//
+// A lost connection (the backend was terminated, the database restarted)
+// is opened again in place, and the step retried once, when the step that
+// met it sends nothing that writes (preparing, BEGIN, session settings) and
+// nothing depends on the old session: no transaction, no statement alive.
+// Anything else fails as before; the caller drops the connection.
 
 #include "server/DbConnection.h"
 #include "server/DbUri.h"
@@ -56,6 +62,8 @@ public:
     void Commit() override;
     void Rollback() override;
     bool InTransaction() const override { return inTransaction_; }
+    // Also notices, without a round trip, a backend that ended while the
+    // connection sat idle.
     bool Broken() const override;
 
     void SetStatementTimeout(std::chrono::milliseconds limit) override;
@@ -80,14 +88,27 @@ public:
     // The text of a read-only refusal.
     static std::string ReadOnlyMessage();
     void DeallocateLater(std::string name);
+    // Statements alive on this session; a session with any is never
+    // replaced behind their back.
+    void StatementOpened() { ++liveStatements_; }
+    void StatementClosed() { --liveStatements_; }
 
 private:
+    std::unique_ptr<DbStatement> prepareOnce(std::string_view sql, StatementMode mode);
     void deallocatePending();
+    void prepareSession();
+    template <class Step>
+    auto retryingOnLostConnection(Step step) -> decltype(step());
+    bool connectionLost() const;
+    void reconnect();
 
     DbUri uri_;
     pg_conn* conn_ = nullptr;
     std::string lastError_;
     std::chrono::milliseconds timeout_{0};
+    std::string dateOrder_ = "DMY";
+    std::string lastState_;  // SQLSTATE of the last failure
+    int liveStatements_ = 0;
     bool inTransaction_ = false;
     WireUser* wireUser_ = nullptr;
     int statementCounter_ = 0;

@@ -30,6 +30,7 @@ public:
             columnNames_.emplace_back(PQfname(description, i));
             columnTypes_.push_back(PQftype(description, i));
         }
+        db_.StatementOpened();
     }
 
     ~PgStatement() override
@@ -39,6 +40,7 @@ public:
         } catch (...) {
         }
         db_.DeallocateLater(name_);
+        db_.StatementClosed();
     }
 
     void Bind(int position, const plat::Variant& value) override
