@@ -1,6 +1,7 @@
 #include "server/CounterFunctions.h"
 
 #include "server/DbTransaction.h"
+#include "server/SessionData.h"
 
 #include "platform/Exception.h"
 #include "platform/StrUtils.h"
@@ -65,11 +66,17 @@ int32_t GenerarRMT(DbConnection& db, int32_t company, const std::string& table, 
 
 void AddCounterFunctions(GenericFunctions& functions, ServerContext& context)
 {
-    functions.Add("GenerarRMT", [&context](RpcCallContext&, const std::vector<Variant>& in,
+    functions.Add("GenerarRMT", [&context](RpcCallContext& call, const std::vector<Variant>& in,
                                            std::vector<Variant>& results) {
         if (in.size() < 3)
             throw plat::Exception("Argumento inválido para GenerarRMT: se esperaban la empresa, la tabla y la columna");
-        results.push_back(Variant(GenerarRMT(context.Db(), in[0].AsInteger(), in[1].ToText(), in[2].ToText())));
+        // The module always numbers for the company it works in; any other
+        // code is a caller reaching into another company's counters.
+        const int32_t company = CurrentSession(call).company;
+        if (in[0].AsInteger() != company)
+            throw plat::Exception("GenerarRMT no permitido para la empresa " + std::to_string(in[0].AsInteger()) +
+                                  ": la sesión trabaja en la empresa " + std::to_string(company));
+        results.push_back(Variant(GenerarRMT(context.Db(), company, in[1].ToText(), in[2].ToText())));
     });
 }
 

@@ -68,8 +68,11 @@ Variant EjecutarSQL(ServerContext& context, RpcCallContext& call, std::vector<Va
     const std::string user = plat::UpperCase(plat::Trim(TextOf(in[3], method, "el usuario")));
     if (user != plat::UpperCase(plat::Trim(session.userCode)))
         return fail("Sentencia no permitida sobre los registros de otro usuario");
+    const int32_t company = IntegerOf(in[1], method, "la empresa");
+    if (company != session.company)
+        return fail("Sentencia no permitida sobre los registros de otra empresa");
     const std::vector<Variant> values = {
-        Variant(static_cast<int16_t>(IntegerOf(in[1], method, "la empresa"))),
+        Variant(static_cast<int16_t>(company)),
         Variant(IntegerOf(in[2], method, "el número de sesión o proceso")), Variant(user),
         Variant(TextOf(in[4], method, "el programa"))};
     try {

@@ -42,10 +42,11 @@ protected:
         const int result = channel->Call(method, args).AsInteger();
         return {result, args[1], args[2].ToText()};
     }
-    std::tuple<int, Variant, std::string> Ejecutar(const std::string& sql, const std::string& user = "DEMO")
+    std::tuple<int, Variant, std::string> Ejecutar(const std::string& sql, const std::string& user = "DEMO",
+                                                   int16_t company = 1)
     {
         return Run("EjecutarSQL",
-                   {Variant(sql), Variant(int16_t{1}), Variant(int32_t{44}), Variant(user), Variant("NMQOLBA")});
+                   {Variant(sql), Variant(company), Variant(int32_t{44}), Variant(user), Variant("NMQOLBA")});
     }
     int Count(const std::string& table)
     {
@@ -96,6 +97,34 @@ TEST_P(RemoteMethodsTest, EjecutarSqlOnlyForTheSessionsUser)
     AddLogRows();
     EXPECT_EQ(std::get<0>(Ejecutar(kDeleteDetail, "OTRO")), 1);
     EXPECT_EQ(Count("GN_DLOGE"), 2);
+}
+
+// The session works in company 1: another company's log and counters are out of reach.
+TEST_P(RemoteMethodsTest, EjecutarSqlAndGenerarRmtOnlyForTheSessionsCompany)
+{
+    AddLogRows();
+    db->Execute("UPDATE GN_DLOGE SET COD_EMPR = 2 WHERE RMT_LOGP = 44");
+    const auto [result, out, message] = Ejecutar(kDeleteDetail, "DEMO", 2);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(message, "Sentencia no permitida sobre los registros de otra empresa");
+    EXPECT_EQ(Count("GN_DLOGE"), 2);
+
+    for (int16_t company : {int16_t{2}, int16_t{999}}) {
+        std::vector<Variant> args = {
+            Variant(std::vector<Variant>{Variant("GenerarRMT"), Variant(company), Variant("GN_DLOGF"),
+                                         Variant("RMT_FLAG")}),
+            Variant()};
+        EXPECT_EQ(channel->Call("Generic", args).AsInteger(), 1);
+        EXPECT_EQ(args[1][0].ToText(), "GenerarRMT no permitido para la empresa " + std::to_string(company) +
+                                           ": la sesión trabaja en la empresa 1");
+    }
+    EXPECT_EQ(Count("GN_CORMT"), 0);
+    std::vector<Variant> own = {
+        Variant(std::vector<Variant>{Variant("GenerarRMT"), Variant(int16_t{1}), Variant("GN_DLOGF"),
+                                     Variant("RMT_FLAG")}),
+        Variant()};
+    EXPECT_EQ(channel->Call("Generic", own).AsInteger(), 0);
+    EXPECT_EQ(Count("GN_CORMT"), 1);
 }
 
 TEST_P(RemoteMethodsTest, GenericAnswersItsErrorTextInElementZero)
