@@ -230,21 +230,23 @@ private:
             condicion();
     }
 
+    // Each NOT and parenthesis nests once more on the stack.
     void condicion()
     {
+        if (++nivel_ > kMaxNivel)
+            throw EConvertError("la expresión anida más de " + std::to_string(kMaxNivel) + " paréntesis o NOT");
         if (acepta("NOT")) {
             condicion();
-            return;
-        }
-        if (actual().tipo == Tok::AbreP) {
+        } else if (actual().tipo == Tok::AbreP) {
             ++pos_;
             condicion();
             resto();
             esperaTipo(Tok::CierraP, "«)»");
-            return;
+        } else {
+            operando();
+            predicado();
         }
-        operando();
-        predicado();
+        --nivel_;
     }
 
     void predicado()
@@ -312,8 +314,11 @@ private:
         return false;
     }
 
+    static constexpr int kMaxNivel = 200;  // as the dataset's filter texts
+
     std::vector<Token> tokens_;
     std::size_t pos_ = 0;
+    int nivel_ = 0;
     TTipoOperando tipo_;
     std::vector<std::string> campos_;
 };

@@ -67,6 +67,28 @@ TEST(ExpresionQbe, CondicionCompletaDeExpr)
     EXPECT_THROW(ValidarCondicion("(B.COD_EMPL > 5", kCampos), plat::EConvertError);
 }
 
+// Each level nests on the stack: a criterion of millions of parentheses
+// or NOT must be refused, not overflow it.
+TEST(ExpresionQbe, AnidamientoProfundoSeRechaza)
+{
+    const auto anidada = [](std::size_t niveles) {
+        return std::string(niveles, '(') + "B.COD_EMPL > 5" + std::string(niveles, ')');
+    };
+    EXPECT_NO_THROW(ValidarCondicion(anidada(199), kCampos));
+    std::string niegaMucho = "= 1 and ";
+    for (int i = 0; i < 1'000'000; ++i)
+        niegaMucho += "not ";
+    for (const std::string& texto : {anidada(200), anidada(4'000'000)}) {
+        try {
+            ValidarCondicion(texto, kCampos);
+            ADD_FAILURE() << "se aceptó";
+        } catch (const plat::EConvertError& e) {
+            EXPECT_STREQ(e.what(), "la expresión anida más de 200 paréntesis o NOT");
+        }
+    }
+    EXPECT_THROW(ValidarComparacion(niegaMucho + "NOM_EMPL IS NULL", T::Texto, kCampos), plat::EConvertError);
+}
+
 TEST(ExpresionQbe, GrupoEntreParentesis)
 {
     EXPECT_TRUE(EsGrupoEntreParentesis("(A > B)"));
