@@ -62,6 +62,9 @@ unsigned poolSize(unsigned asked)
 // Replies up to this size keep their buffer on the thread for the next
 // call; a larger one is given back, and the heap's free memory with it.
 constexpr std::size_t kKeptReplyBytes = std::size_t{4} << 20;
+// A call that ran this long most likely read or built much, answered or
+// refused: the heap's free memory goes back to the system after it too.
+constexpr std::chrono::milliseconds kLongCall{250};
 
 bool isRpcPath(const std::string& path)
 {
@@ -244,10 +247,12 @@ struct HttpRpcServer::Impl {
             std::vector<plat::Variant> args = RpcWire::DecodeRequest(*body);
             const plat::Variant result = dispatcher->Dispatch(method, args, context);
             res.status = 200;
-            sendReply(res, result, args, context.issuedToken);
+            sendReply(res, result, args, context.issuedToken, std::chrono::steady_clock::now() - start > kLongCall);
             call.handedOver = true;
         } catch (...) {
             setFault(res, RpcFault::FromCurrentException());
+            if (std::chrono::steady_clock::now() - start > kLongCall)
+                malloc_trim(0);
         }
         if (options.verbose) {
             const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start);
@@ -264,7 +269,7 @@ struct HttpRpcServer::Impl {
     // next request; the end of the reply counts the call out, and gives a
     // large buffer back.
     void sendReply(httplib::Response& res, const plat::Variant& result, const std::vector<plat::Variant>& args,
-                   const std::string& token)
+                   const std::string& token, bool longCall)
     {
         thread_local std::string buffer;
         RpcWire::EncodeReply(buffer, result, args, token);
@@ -273,11 +278,12 @@ struct HttpRpcServer::Impl {
             [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                 return sink.write(buffer.data() + offset, length);
             },
-            [this](bool) {
-                if (buffer.capacity() > kKeptReplyBytes) {
+            [this, longCall](bool) {
+                const bool large = buffer.capacity() > kKeptReplyBytes;
+                if (large)
                     std::string().swap(buffer);
+                if (large || longCall)
                     malloc_trim(0);
-                }
                 --inFlight;
             });
     }

@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -102,6 +103,14 @@ void raiseOpenFilesLimit()
     }
 }
 
+// glibc gives each busy thread a heap of its own; after a load of many
+// sessions the memory left free in thirty of them stays with the process.
+// Four heaps held an idle server at a half of it, at the same speed.
+void limitHeaps()
+{
+    mallopt(M_ARENA_MAX, 4);
+}
+
 void prepareDatabase(const Options& options)
 {
     if (options.seedDemo) {
@@ -114,6 +123,7 @@ void prepareDatabase(const Options& options)
 
 int serve(const Options& options)
 {
+    limitHeaps();
     // Blocked before any thread starts, so that only sigwait below sees them.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
