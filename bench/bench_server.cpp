@@ -177,25 +177,27 @@ void concurrentSessions(Fixture& fixture, int rounds)
 }
 
 // What the session check adds to every call: a call that does nothing
-// once its session is found, against a public one that looks none up.
+// once its session is found, against a public one called without a token,
+// which looks none up.
 void sessionCheck(Fixture& fixture)
 {
-    auto connection = fixture.connect(false);
-    login(*connection);
+    auto loggedIn = fixture.connect(false);
+    login(*loggedIn);
+    auto anonymous = fixture.connect(false);
     constexpr int kCalls = 5000;
-    const auto perCall = [&](const char* method, std::vector<Variant> args) {
+    const auto perCall = [&](data::SDCOMConnection& connection, const char* method, std::vector<Variant> args) {
         double best = 1e9;
         for (int round = 0; round < 3; ++round)
             best = std::min(best, seconds([&] {
                 for (int i = 0; i < kCalls; ++i) {
                     std::vector<Variant> copy = args;
-                    connection->AppServer().Call(method, copy);
+                    connection.AppServer().Call(method, copy);
                 }
             }));
         return best / kCalls * 1e6;
     };
-    const double checked = perCall("BuscarFechaServidor", {});
-    const double open = perCall("Set_Appserver", {Variant("HTTP"), Variant("x")});
+    const double checked = perCall(*loggedIn, "BuscarFechaServidor", {});
+    const double open = perCall(*anonymous, "Set_Appserver", {Variant("HTTP"), Variant("x")});
     std::printf("  session check: %.1f us per call (BuscarFechaServidor %.1f us, Set_Appserver %.1f us)\n",
                 checked - open, checked, open);
 }
