@@ -13,6 +13,8 @@
 
 #include "server/DbBulkInsert.h"
 #include "server/DbStatement.h"
+#include "server/ReadScope.h"
+#include "server/ScopedReads.h"
 
 #include <chrono>
 #include <cstdint>
@@ -54,6 +56,12 @@ public:
     int64_t Execute(std::string_view sql, const std::vector<plat::Variant>& params = {});
     // The first column of the first row; Null when there is no row.
     plat::Variant QueryValue(std::string_view sql, const std::vector<plat::Variant>& params = {});
+
+    // Until the answer is destroyed, ReadOnly statements prepared here read
+    // through the scoping views of ReadScope.h as `scope`'s company and user
+    // (and refuse what those do not show). Raises EDatabaseError when the
+    // scope cannot be taken (PostgreSQL: the reader role is missing).
+    virtual std::unique_ptr<ScopedReads> ScopeReads(const ReadScope& scope) = 0;
 
     // No nesting: Begin inside a transaction raises. Prefer DbTransaction.
     virtual void Begin() = 0;

@@ -3,6 +3,7 @@
 #include "server/PgBulkInsert.h"
 #include "server/PgStatement.h"
 #include "server/PgValues.h"
+#include "server/ReadScope.h"
 #include "server/SqlStatementText.h"
 
 #include "platform/DateFormat.h"
@@ -97,6 +98,66 @@ std::unique_ptr<DbStatement> PgConnection::prepareOnce(std::string_view sql, Sta
     if (!ok)
         throw plat::EDatabaseError(message);
     return MakePgStatement(*this, name, parsed.parameterNames, readOnly, description.get());
+}
+
+namespace {
+
+constexpr const char* kScopeSavepoint = "varuno_alcance";
+
+std::string quotedIdentifier(const std::string& name)
+{
+    std::string out = "\"";
+    for (char c : name)
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+}  // namespace
+
+class PgConnection::Reads final : public ScopedReads {
+public:
+    Reads(PgConnection& db, bool savepoint) : db_(db), savepoint_(savepoint) {}
+    ~Reads() override
+    {
+        try {
+            if (savepoint_)
+                db_.Exec(std::string("ROLLBACK TO SAVEPOINT ") + kScopeSavepoint + "; RELEASE SAVEPOINT " +
+                             kScopeSavepoint,
+                         "no se pudo terminar la lectura");
+            else
+                db_.Rollback();
+        } catch (...) {
+            // A connection that fails here is broken and is opened again.
+        }
+    }
+
+private:
+    PgConnection& db_;
+    bool savepoint_;
+};
+
+std::unique_ptr<ScopedReads> PgConnection::ScopeReads(const ReadScope& scope)
+{
+    if (dataSchema_.empty())
+        dataSchema_ = QueryValue("SELECT current_schema()").ToText();
+    const bool savepoint = inTransaction_;
+    if (savepoint)
+        Exec(std::string("SAVEPOINT ") + kScopeSavepoint, "no se pudo iniciar la lectura");
+    else
+        Begin();
+    auto reads = std::make_unique<Reads>(*this, savepoint);
+    Exec("SET TRANSACTION READ ONLY; SET LOCAL search_path TO " + quotedIdentifier(ReaderSchemaOf(dataSchema_)) +
+             ", " + quotedIdentifier(dataSchema_),
+         "no se pudo iniciar la lectura");
+    QueryValue("SELECT set_config('varuno.empresa', ?, true), set_config('varuno.usuario', ?, true)",
+               {plat::Variant(std::to_string(scope.company)), plat::Variant(scope.user)});
+    try {
+        Exec("SET LOCAL ROLE " + quotedIdentifier(scope.readerRole), "no se pudo tomar el rol de lectura");
+    } catch (const plat::EDatabaseError&) {
+        throw plat::EDatabaseError(std::string(kPgContext) + ": no se pudo tomar el rol de lectura " +
+                                   scope.readerRole + " (README, sección «Roles de PostgreSQL»): " + lastError_);
+    }
+    return reads;
 }
 
 void PgConnection::Begin()

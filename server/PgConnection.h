@@ -57,6 +57,11 @@ public:
 
     std::unique_ptr<DbStatement> Prepare(std::string_view sql,
                                          StatementMode mode = StatementMode::ReadWrite) override;
+    // A read-only transaction (a savepoint inside the caller's) that runs as
+    // the scope's reader role, with the reader schema first in its search
+    // path and the company and user in the settings varuno.empresa and
+    // varuno.usuario; undone when the answer ends.
+    std::unique_ptr<ScopedReads> ScopeReads(const ReadScope& scope) override;
 
     void Begin() override;
     void Commit() override;
@@ -94,6 +99,7 @@ public:
     void StatementClosed() { --liveStatements_; }
 
 private:
+    class Reads;
     std::unique_ptr<DbStatement> prepareOnce(std::string_view sql, StatementMode mode);
     void deallocatePending();
     void prepareSession();
@@ -113,6 +119,7 @@ private:
     WireUser* wireUser_ = nullptr;
     int statementCounter_ = 0;
     std::vector<std::string> pendingDeallocations_;
+    std::string dataSchema_;  // the schema of the tables, read once
 };
 
 }  // namespace server

@@ -23,6 +23,7 @@ void RegisterProviderMethods(RpcDispatcher& dispatcher, ServerContext& context)
         }
     };
     services.answerLimits = {context.Settings().maxAnswerRows, context.Settings().maxAnswerBytes};
+    services.readerRole = context.Settings().readerRole;
     RegisterProviderService(dispatcher, std::move(services));
 }
 

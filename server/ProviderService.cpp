@@ -4,6 +4,7 @@
 #include "server/ProviderParams.h"
 #include "server/ProviderRecords.h"
 #include "server/ProviderTable.h"
+#include "server/ReadStatementCheck.h"
 #include "server/RpcDispatcher.h"
 
 #include "platform/Exception.h"
@@ -41,12 +42,10 @@ public:
         const std::vector<ProviderParam> params = ReadProviderParams(a[5]);
         const SessionData session = services_.session(context);
         const int count = a[1].IsEmptyOrNull() ? -1 : a[1].AsInteger();
-        const RecordsAnswer answer = FetchRecords(
-            services_.db(), sql,
-            [&](const std::vector<std::string>& names) {
-                return ProviderBindValues(provider, names, params, session.company);
-            },
-            count, {{"PAS_MBOX", mailboxGuard(session)}}, services_.answerLimits);
+        DbConnection& db = services_.db();
+        const std::unique_ptr<ScopedReads> scope = scopedReads(db, sql, session);
+        const RecordsAnswer answer = FetchRecords(db, sql, bindChecked(provider, params, session), count,
+                                                  {{"PAS_MBOX", mailboxGuard(session)}}, services_.answerLimits);
         a[2] = plat::Variant(answer.rows);
         return plat::Variant(answer.packet);
     }
@@ -74,31 +73,36 @@ public:
         const std::string sql = statementOf(provider, a[1]);
         const std::vector<ProviderParam> params = ReadProviderParams(a[2]);
         const SessionData session = services_.session(context);
-        RunReadOnly(services_.db(), sql, [&](const std::vector<std::string>& names) {
-            return ProviderBindValues(provider, names, params, session.company);
-        });
+        DbConnection& db = services_.db();
+        const std::unique_ptr<ScopedReads> scope = scopedReads(db, sql, session);
+        RunReadOnly(db, sql, bindChecked(provider, params, session));
         return plat::Variant();
     }
 
 private:
-    // The mailbox password reads in clear only for its owner: a stored value
-    // equal to the session user's own (each encryption is unique) is
-    // decrypted, any other answers null.
+    std::unique_ptr<ScopedReads> scopedReads(DbConnection& db, const std::string& sql, const SessionData& session)
+    {
+        CheckReadStatement(db.Engine(), sql, session.company);
+        return db.ScopeReads({session.company, session.userCode, services_.readerRole});
+    }
+
+    static BindValues bindChecked(const ProviderDef& provider, const std::vector<ProviderParam>& params,
+                                  const SessionData& session)
+    {
+        return [&provider, &params, &session](const std::vector<std::string>& names) {
+            std::vector<plat::Variant> values = ProviderBindValues(provider, names, params, session.company);
+            CheckCompanyParameters(names, values, session.company);
+            return values;
+        };
+    }
+
+    // The scoping views answer PAS_MBOX only on the session user's own row,
+    // so a value in a column of that name is the user's own: decrypted for
+    // them; one that does not decrypt for them answers null.
     ColumnGuard mailboxGuard(const SessionData& session)
     {
-        auto own = std::make_shared<std::optional<std::string>>();
-        auto looked = std::make_shared<bool>(false);
-        return [this, own, looked, session](const plat::Variant& stored) -> plat::Variant {
+        return [this, session](const plat::Variant& stored) -> plat::Variant {
             if (stored.IsEmptyOrNull() || !services_.decryptMailbox)
-                return plat::Variant::Null();
-            if (!*looked) {
-                *looked = true;
-                const plat::Variant mine = services_.db().QueryValue(
-                    "SELECT PAS_MBOX FROM GN_USUAR WHERE UPPER(COD_USUA) = UPPER(?)", {plat::Variant(session.userCode)});
-                if (!mine.IsEmptyOrNull())
-                    *own = mine.ToText();
-            }
-            if (!*own || **own != stored.ToText())
                 return plat::Variant::Null();
             const std::optional<std::string> clear = services_.decryptMailbox(session, stored.ToText());
             return clear ? plat::Variant(*clear) : plat::Variant::Null();

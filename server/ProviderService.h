@@ -7,9 +7,14 @@
 //
 // Every failure raises to the dispatcher (a Spanish message) and changes
 // nothing: reads run as one read-only statement, deltas in one transaction.
+//
+// What a read may see is the server's decision, not the statement's: it
+// runs scoped to the session's company and user (ReadScope.h), after the
+// refusals of ReadStatementCheck.h on its text and its company parameters.
 
 #include "server/DbConnection.h"
 #include "server/RecordsBound.h"
+#include "server/ReadScope.h"
 #include "server/RpcCallContext.h"
 #include "server/SessionData.h"
 
@@ -28,6 +33,8 @@ struct ProviderServices {
     // one; nullopt when it cannot be read. Unset: PAS_MBOX is never answered.
     std::function<std::optional<std::string>(const SessionData& session, const std::string& stored)> decryptMailbox;
     RecordsLimits answerLimits;  // of every AS_GetRecords answer
+    // The PostgreSQL role the reads run as (ReadScope.h).
+    std::string readerRole = kDefaultReaderRole;
 };
 
 // Arguments, in the framework's order:

@@ -144,13 +144,14 @@ const std::vector<std::string>& pgHelperFunctions()
 // same catalog rows at once ("tuple concurrently updated"): each waits for
 // the others, per schema, until its transaction ends, and then finds what
 // they made (IF NOT EXISTS, OR REPLACE).
-void createSchemaOnce(DbConnection& db)
+void createSchemaOnce(DbConnection& db, const std::string& readerRole)
 {
     DbTransaction transaction(db);
     if (db.Engine() == DbEngine::PostgreSql)
         db.Execute("SELECT pg_advisory_xact_lock(hashtext('varuno.esquema.' || current_schema()))");
     for (const std::string& statement : SchemaStatements(db.Engine()))
         db.Execute(statement);
+    CreateReaderViews(db, readerRole);
     transaction.Commit();
 }
 
@@ -193,18 +194,18 @@ std::vector<std::string> SchemaStatements(DbEngine engine)
     return statements;
 }
 
-void CreateSchema(DbConnection& db)
+void CreateSchema(DbConnection& db, const std::string& readerRole)
 {
     try {
         try {
-            createSchemaOnce(db);
+            createSchemaOnce(db, readerRole);
         } catch (const plat::EDatabaseError&) {
             // A server that takes no lock (an older one) may have made an
             // object between our check and our create: a second pass finds
             // it there.
             if (db.Engine() != DbEngine::PostgreSql)
                 throw;
-            createSchemaOnce(db);
+            createSchemaOnce(db, readerRole);
         }
     } catch (...) {
         plat::RethrowWithContext("Creando el esquema");

@@ -6,6 +6,7 @@
 // same style and say what they hold in their description.
 
 #include "server/DbConnection.h"
+#include "server/ReadScope.h"
 
 #include <string>
 #include <string_view>
@@ -63,8 +64,9 @@ std::string CreateTableStatement(DbEngine engine, const TableDef& table);
 // statement idempotent ("IF NOT EXISTS", "OR REPLACE").
 std::vector<std::string> SchemaStatements(DbEngine engine);
 
-// Creates what is missing, in one transaction; running it again changes
+// Creates what is missing, in one transaction, and the scoping views of the
+// provider reads (ReadScope.h) for `readerRole`; running it again changes
 // nothing. Raises the database's error, prefixed "Creando el esquema: ".
-void CreateSchema(DbConnection& db);
+void CreateSchema(DbConnection& db, const std::string& readerRole = kDefaultReaderRole);
 
 }  // namespace server

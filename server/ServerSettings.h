@@ -35,6 +35,8 @@ struct ServerSettings {
         std::chrono::seconds lockTime{15 * 60};    // zero: until an administrator unlocks
         std::chrono::seconds window{15 * 60};      // a failure after this long starts the count again
     } login;
+
+    std::string readerRole = "varuno_lectura";  // PostgreSQL role of the provider reads (ReadScope.h)
 };
 
 }  // namespace server

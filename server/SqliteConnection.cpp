@@ -1,6 +1,8 @@
 #include "server/SqliteConnection.h"
 
 #include "server/IsoDateTime.h"
+#include "server/ReadStatementCheck.h"
+#include "server/Schema.h"
 #include "server/SessionDateLiteral.h"
 #include "server/SqlStatementText.h"
 #include "server/SqliteFunctions.h"
@@ -11,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 
 namespace server {
@@ -44,7 +47,63 @@ private:
 
 }  // namespace
 
-SqliteConnection::SqliteConnection(const std::string& path) : uri_("sqlite:" + path)
+// The reader connection's scope, read by its varuno_empresa() and
+// varuno_usuario(); no active scope answers NULL, which matches no row.
+struct SqliteScopeState {
+    bool active = false;
+    ReadScope scope;
+    bool viewsMade = false;
+};
+
+// Ends the scope of the reader connection.
+class SqliteConnection::Reads final : public ScopedReads {
+public:
+    explicit Reads(SqliteConnection& owner) : owner_(owner) {}
+    ~Reads() override
+    {
+        owner_.scoped_ = false;
+        owner_.reader_->scope_->active = false;
+    }
+
+private:
+    SqliteConnection& owner_;
+};
+
+namespace {
+
+template <bool Company>
+void scopeFunction(sqlite3_context* context, int, sqlite3_value**)
+{
+    const auto* state = static_cast<const SqliteScopeState*>(sqlite3_user_data(context));
+    if (!state->active)
+        sqlite3_result_null(context);
+    else if constexpr (Company)
+        sqlite3_result_int(context, state->scope.company);
+    else
+        sqlite3_result_text(context, state->scope.user.c_str(), static_cast<int>(state->scope.user.size()),
+                            SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+SqliteConnection::SqliteConnection(const std::string& path) : uri_("sqlite:" + path) { open(path); }
+
+SqliteConnection::SqliteConnection(const std::string& path, std::shared_ptr<SqliteScopeState> scope)
+    : uri_("sqlite:" + path), scope_(std::move(scope))
+{
+    open(path);
+    for (const auto& [name, function] : {std::pair{"varuno_empresa", &scopeFunction<true>},
+                                  std::pair{"varuno_usuario", &scopeFunction<false>}})
+        if (sqlite3_create_function_v2(db_, name, 0, SQLITE_UTF8, scope_.get(), function, nullptr, nullptr,
+                                       nullptr) != SQLITE_OK)
+        {
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw plat::EDatabaseError(std::string(kContext) + ": no se pudo registrar la función del alcance");
+        }
+}
+
+void SqliteConnection::open(const std::string& path)
 {
     const int rc = sqlite3_open_v2(path.c_str(), &db_,
                                    // one thread at a time uses a connection: its own mutexes would only cost
@@ -78,6 +137,8 @@ SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
 std::unique_ptr<DbStatement> SqliteConnection::Prepare(std::string_view sql, StatementMode mode)
 {
     const bool readOnly = mode == StatementMode::ReadOnly;
+    if (readOnly && scoped_)
+        return reader_->Prepare(sql, mode);
     const SqlStatementText parsed = SqlStatementText::Parse(
         sql, PlaceholderStyle::SqliteNumbered, [this](std::string_view content) -> std::optional<std::string> {
             if (const auto date = ReadSessionDateLiteral(content, shortDateFormat_))
@@ -90,8 +151,9 @@ std::unique_ptr<DbStatement> SqliteConnection::Prepare(std::string_view sql, Sta
     sqlite3_stmt* statement = nullptr;
     const char* tail = nullptr;
     deniedByAuthorizer_ = false;
+    denial_.clear();
     if (readOnly)
-        sqlite3_set_authorizer(db_, &SqliteConnection::authorize, this);
+        sqlite3_set_authorizer(db_, scope_ ? &SqliteConnection::authorizeScoped : &SqliteConnection::authorize, this);
     const int rc = sqlite3_prepare_v3(db_, parsed.text.c_str(), static_cast<int>(parsed.text.size()),
                                       SQLITE_PREPARE_PERSISTENT, &statement, &tail);
     if (readOnly)
@@ -99,6 +161,8 @@ std::unique_ptr<DbStatement> SqliteConnection::Prepare(std::string_view sql, Sta
     if (rc != SQLITE_OK) {
         if (deniedByAuthorizer_) {
             lastError_ = sqlite3_errmsg(db_);
+            if (!denial_.empty())
+                throw plat::EDatabaseError(std::string(kContext) + ": la consulta no está permitida: " + denial_);
             FailReadOnly();
         }
         Fail("no se pudo preparar la sentencia");
@@ -113,6 +177,28 @@ std::unique_ptr<DbStatement> SqliteConnection::Prepare(std::string_view sql, Sta
     if (trailingText)
         throw plat::EDatabaseError(std::string(kContext) + ": se esperaba una sola sentencia");
     return result;
+}
+
+std::unique_ptr<ScopedReads> SqliteConnection::ScopeReads(const ReadScope& scope)
+{
+    const std::string path = uri_.substr(std::string_view("sqlite:").size());
+    if (path == ":memory:")
+        throw plat::EDatabaseError(std::string(kContext) +
+                                   ": las lecturas de los proveedores necesitan una base de datos en un archivo");
+    if (!reader_)
+        reader_.reset(new SqliteConnection(path, std::make_shared<SqliteScopeState>()));
+    reader_->SetStatementTimeout(timeout_);
+    reader_->SetShortDateFormat(shortDateFormat_);
+    SqliteScopeState& state = *reader_->scope_;
+    if (!state.viewsMade) {
+        for (const ScopedView& view : ScopedViews({"main", "varuno_empresa()", "varuno_usuario()"}))
+            reader_->Execute("CREATE TEMP VIEW IF NOT EXISTS " + view.table + " AS " + view.select);
+        state.viewsMade = true;
+    }
+    state.scope = scope;
+    state.active = true;
+    scoped_ = true;
+    return std::make_unique<Reads>(*this);
 }
 
 void SqliteConnection::Begin()
@@ -219,6 +305,42 @@ int SqliteConnection::authorize(void* self, int action, const char*, const char*
     default:
         connection->deniedByAuthorizer_ = true;
         return SQLITE_DENY;
+    }
+}
+
+// Scoped reads: a table of the file only through its scoping view (the
+// innermost view, `d`), no table without one, only the allowed functions.
+int SqliteConnection::authorizeScoped(void* self, int action, const char* a, const char* b, const char* c,
+                                      const char* d)
+{
+    auto* connection = static_cast<SqliteConnection*>(self);
+    auto deny = [connection](std::string why) {
+        connection->deniedByAuthorizer_ = true;
+        connection->denial_ = std::move(why);
+        return SQLITE_DENY;
+    };
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_READ: {
+        const std::string table = a ? a : "";
+        if (c && sqlite3_stricmp(c, "temp") == 0)
+            return SQLITE_OK;
+        const bool throughView = d && IsReadableTable(d) &&
+                                 std::any_of(SuiteTables().begin(), SuiteTables().end(),
+                                             [d](const TableDef& t) { return plat::SameText(t.name, d); });
+        return throughView ? SQLITE_OK : deny("lee la tabla " + table);
+    }
+    case SQLITE_FUNCTION: {
+        const std::string name = b ? b : "";
+        static constexpr std::array kEngineFunctions{"like", "glob", "varuno_empresa", "varuno_usuario"};
+        const bool engine = std::any_of(kEngineFunctions.begin(), kEngineFunctions.end(),
+                                        [&](const char* f) { return plat::SameText(f, name); });
+        return engine || IsAllowedFunction(name) ? SQLITE_OK : deny("llama a la función " + plat::UpperCase(name));
+    }
+    default:
+        return deny("no es solo de lectura");
     }
 }
 

@@ -11,6 +11,13 @@
 // Read-only statements are checked twice: an authorizer refuses every
 // action but reading while they are prepared, and sqlite3_stmt_readonly
 // must agree.
+//
+// Scoped reads (ScopeReads) go to a second connection on the same file,
+// opened on first use: its temporary schema holds the scoping views of
+// ReadScope.h, which unqualified names resolve first, and its authorizer
+// lets a statement read a table only through one of them and call only
+// the allowed functions (ReadStatementCheck.h). The views read the scope
+// from the functions varuno_empresa() and varuno_usuario().
 
 #include "server/DbConnection.h"
 
@@ -22,6 +29,8 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace server {
+
+struct SqliteScopeState;
 
 class SqliteConnection final : public DbConnection {
 public:
@@ -36,6 +45,9 @@ public:
 
     std::unique_ptr<DbStatement> Prepare(std::string_view sql,
                                          StatementMode mode = StatementMode::ReadWrite) override;
+    // Raises "SQLite: ..." for an in-memory database, which a second
+    // connection cannot share.
+    std::unique_ptr<ScopedReads> ScopeReads(const ReadScope& scope) override;
 
     void Begin() override;
     void Commit() override;
@@ -59,7 +71,11 @@ public:
     int Step(sqlite3_stmt* statement);
 
 private:
+    class Reads;
+    SqliteConnection(const std::string& path, std::shared_ptr<SqliteScopeState> scope);
+    void open(const std::string& path);
     void exec(const char* sql, const char* what);
+    static int authorizeScoped(void* self, int action, const char* a, const char* b, const char* c, const char* d);
     static int progress(void* self);
     static int authorize(void* self, int action, const char* a, const char* b, const char* c, const char* d);
 
@@ -71,6 +87,11 @@ private:
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     bool timedOut_ = false;
     bool deniedByAuthorizer_ = false;
+    std::string denial_;
+    // The reader connection's scope (null on an ordinary connection).
+    std::shared_ptr<SqliteScopeState> scope_;
+    std::unique_ptr<SqliteConnection> reader_;
+    bool scoped_ = false;
 };
 
 }  // namespace server

@@ -113,10 +113,9 @@ void limitHeaps()
 
 void prepareDatabase(const Options& options)
 {
-    if (options.seedDemo) {
+    if (options.seedDemo)
         server::PrepareEmbeddedDatabase(options.db);
-        return;
-    }
+    // Also on a database seeded before: the provider reads need their views.
     std::unique_ptr<server::DbConnection> db = server::OpenDatabase(options.db);
     server::CreateSchema(*db);
 }

@@ -1,5 +1,7 @@
 #include "TestDatabase.h"
 
+#include "server/ReadScope.h"
+
 #include <unistd.h>
 
 #include <atomic>
@@ -33,6 +35,20 @@ std::string newFolder()
     return pattern;
 }
 
+// The test cluster's script makes the reader role; a cluster started before
+// it did gets it here when the test role may create roles.
+void ensureReaderRole(server::DbConnection& admin)
+{
+    const char* role = server::kDefaultReaderRole;
+    if (!admin.QueryValue("SELECT 1 FROM pg_roles WHERE rolname = ?", {plat::Variant(role)}).IsNull())
+        return;
+    try {
+        admin.Execute(std::string("CREATE ROLE ") + role + " NOLOGIN");
+    } catch (const std::exception&) {
+        // Another test made it first, or the cluster's script is to.
+    }
+}
+
 }  // namespace
 
 TestDatabase::TestDatabase(Backend backend) : backend_(backend), folder_(newFolder())
@@ -49,6 +65,7 @@ TestDatabase::TestDatabase(Backend backend) : backend_(backend), folder_(newFold
     static std::atomic<int> counter{0};
     schema_ = "prueba_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
     auto admin = server::OpenDatabase(base);
+    ensureReaderRole(*admin);
     admin->Execute("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
     admin->Execute("CREATE SCHEMA " + schema_);
     uri_ = base + (base.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema_;
@@ -58,7 +75,9 @@ TestDatabase::~TestDatabase()
 {
     if (!schema_.empty()) {
         try {
-            server::OpenDatabase(TestPgUri())->Execute("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+            auto admin = server::OpenDatabase(TestPgUri());
+            admin->Execute("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+            admin->Execute("DROP SCHEMA IF EXISTS " + server::ReaderSchemaOf(schema_) + " CASCADE");
         } catch (...) {
         }
     }
