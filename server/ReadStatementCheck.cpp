@@ -311,7 +311,9 @@ void CheckReadStatement(DbEngine engine, std::string_view sql, int32_t company)
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         if (tokens[i].kind != Kind::Name)
             continue;
-        if (isSymbol(tokens, i + 1, "("))
+        // INSERT INTO T (columns) is no call: the engine refuses it as a write.
+        const bool intoTable = i > 0 && tokens[i - 1].kind == Kind::Name && tokens[i - 1].parts.back() == "INTO";
+        if (isSymbol(tokens, i + 1, "(") && !intoTable)
             checkCall(tokens[i]);
         else
             checkName(tokens[i]);

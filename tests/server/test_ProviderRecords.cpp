@@ -10,6 +10,7 @@
 #include "platform/TClientDataSet.h"
 
 #include <functional>
+#include <tuple>
 
 using namespace servertest;
 using plat::Variant;
@@ -115,7 +116,7 @@ std::vector<LayoutCase> layoutCases()
          },
          DefinirQryGprot, 1},
         {"BanderaDigital", "DtsPGnDigif", kDigif,
-         [](server::DbConnection&) { return values({Variant("V0000116"), Variant(int16_t{169}), Variant(int16_t{2})}); },
+         [](server::DbConnection&) { return values({Variant("V0000116"), Variant(int16_t{169}), Variant(int16_t{1})}); },
          DefinirQryGnDigif, 0},
         {"ConceptoDeLey", "DtsPNmParco", "",
          [](server::DbConnection& db) {
@@ -172,7 +173,7 @@ TEST_P(ProviderRecordsTest, BareAndNamedParametersBindAlike)
 TEST_P(ProviderRecordsTest, CountBoundsTheRows)
 {
     const char* sql = "SELECT COD_EMPL FROM BI_EMPLE ORDER BY COD_EMPL";
-    const int64_t all = db->QueryValue("SELECT COUNT(*) FROM BI_EMPLE").AsInt64();
+    const int64_t all = db->QueryValue("SELECT COUNT(*) FROM BI_EMPLE WHERE COD_EMPR = 1").AsInt64();
     EXPECT_EQ(getRecords("DtsPTemporal", sql, values({}), -1).rows, all);
     EXPECT_EQ(getRecords("DtsPTemporal", sql, values({}), 3).rows, 3);
     const Records none = getRecords("DtsPTemporal", sql, values({}), 0);
@@ -185,18 +186,19 @@ TEST_P(ProviderRecordsTest, StatementsThatWriteAreRefused)
     if (!IsSqlite())
         db->Execute("CREATE SEQUENCE T_SECUENCIA");
     const int64_t before = db->QueryValue("SELECT COUNT(*) FROM GN_EMPRE").AsInt64();
-    const std::vector<std::pair<const char*, std::string>> refused{
-        {"Insercion", "INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR) VALUES (9, 'X')"},
-        {"LecturaYBorrado", "SELECT 1; DELETE FROM GN_EMPRE"},
+    const std::string readOnly = Context() + ": la consulta debe ser una única sentencia de solo lectura";
+    const std::vector<std::tuple<const char*, std::string, std::string>> refused{
+        {"Insercion", "INSERT INTO GN_EMPRE (COD_EMPR, NOM_EMPR) VALUES (9, 'X')", readOnly},
+        {"LecturaYBorrado", "SELECT 1; DELETE FROM GN_EMPRE", readOnly},
+        // Refused as a function outside the allowed ones, before it runs.
         {"FuncionQueEscribe",
-         IsSqlite() ? "SELECT load_extension('libvaruno_ninguna')" : "SELECT nextval('T_SECUENCIA')"},
+         IsSqlite() ? "SELECT load_extension('libvaruno_ninguna')" : "SELECT nextval('T_SECUENCIA')",
+         std::string("La consulta no está permitida: llama a la función ") + (IsSqlite() ? "LOAD_EXTENSION" : "NEXTVAL")},
     };
-    for (const auto& [name, sql] : refused) {
+    for (const auto& [name, sql, message] : refused) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(errorOf([&, s = sql] { getRecords("DtsPTemporal", s, values({})); }),
-                  Context() + ": la consulta debe ser una única sentencia de solo lectura");
-        EXPECT_EQ(errorOf([&, s = sql] { execute("DtsPTemporal", s); }),
-                  Context() + ": la consulta debe ser una única sentencia de solo lectura");
+        EXPECT_EQ(errorOf([&, s = sql] { getRecords("DtsPTemporal", s, values({})); }), message);
+        EXPECT_EQ(errorOf([&, s = sql] { execute("DtsPTemporal", s); }), message);
     }
     EXPECT_EQ(db->QueryValue("SELECT COUNT(*) FROM GN_EMPRE").AsInt64(), before);
 }
@@ -229,6 +231,7 @@ TEST_P(ProviderRecordsTest, MailboxPasswordReadsInClearOnlyForItsOwner)
 {
     db->Execute("UPDATE GN_USUAR SET PAS_MBOX = 'cifrado:secreto' WHERE COD_USUA = 'DEMO'");
     db->Execute("INSERT INTO GN_USUAR (COD_USUA, NOM_USUA, PAS_MBOX) VALUES ('OTRO', 'Otro', 'cifrado:ajeno')");
+    db->Execute("INSERT INTO GN_USEMP (COD_USUA, COD_EMPR, TIP_USUA) VALUES ('OTRO', 1, 'C')");
     const char* sql = "SELECT COD_USUA, PAS_MBOX FROM GN_USUAR WHERE COD_USUA IN ('DEMO', 'OTRO') ORDER BY COD_USUA";
     plat::TClientDataSet ds;
     plat::LoadDataPacket(ds, getRecords("DtsPTemporal", sql, values({})).packet);

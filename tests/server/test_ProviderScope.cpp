@@ -164,6 +164,29 @@ TEST_P(ProviderScopeTest, SideEffectFunctionsAreRefused)
     }
 }
 
+// The database's own enforcement, without the text's refusals in front.
+TEST_P(ProviderScopeTest, ScopedConnectionEnforcesTheScopeByItself)
+{
+    const std::string schema = IsSqlite() ? "main" : db->QueryValue("SELECT current_schema()").ToText();
+    const int own = Count("SELECT COUNT(*) FROM NM_ACUMU WHERE COD_EMPR = 1");
+    const std::unique_ptr<server::DbConnection> reader = database->Open();
+    {
+        const auto scope = reader->ScopeReads({1, "DEMO"});
+        const auto st = reader->Prepare("SELECT COUNT(*) FROM NM_ACUMU", server::StatementMode::ReadOnly);
+        ASSERT_TRUE(st->Execute());
+        EXPECT_EQ(st->GetInt64(0), own);
+    }
+    for (const std::string& sql : {"SELECT COUNT(*) FROM " + schema + ".NM_ACUMU",
+                                   "SELECT COUNT(*) FROM " + schema + ".GN_UCLAV",
+                                   std::string(IsSqlite() ? "SELECT random()" : "SELECT pg_read_file('PG_VERSION')")}) {
+        SCOPED_TRACE(sql);
+        const auto scope = reader->ScopeReads({1, "DEMO"});
+        EXPECT_THROW(reader->Prepare(sql, server::StatementMode::ReadOnly)->Execute(), plat::EDatabaseError);
+    }
+    // Unscoped, the owner's connection reads everything again.
+    EXPECT_GT(reader->QueryValue("SELECT COUNT(*) FROM NM_ACUMU").AsInteger(), own);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ProviderScopeTest, testing::ValuesIn(AllBackends()), BackendName);
 
 // Text that reads one way here and another in an engine is refused; what
