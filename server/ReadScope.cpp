@@ -13,7 +13,7 @@ namespace server {
 
 namespace {
 
-constexpr std::array kClosedTables{"GN_UCLAV", "GN_SESIO", "GN_USEMP", "GN_USPRO"};
+constexpr std::array kClosedTables{"GN_UCLAV", "GN_SESIO", "GN_USEMP", "GN_USPRO", "GN_FALLO"};
 
 std::string quotedName(const std::string& name)
 {

@@ -329,7 +329,8 @@ void CheckCompanyParameters(const std::vector<std::string>& names, const std::ve
         if (!isCompanyParameter(names[i]) || values[i].IsEmptyOrNull())
             continue;
         const std::optional<long long> asked = integerOf(values[i].ToText());
-        if (!asked || *asked != company)
+        // Company 0 is a caller that has none yet: it matches no row.
+        if (!asked || (*asked != company && *asked != 0))
             refuse("el parámetro " + names[i] + " pide la empresa " + values[i].ToText() +
                    ", que no es la de la sesión (" + std::to_string(company) + ")");
     }

@@ -39,6 +39,8 @@ protected:
         db->Execute("UPDATE GN_USUAR SET USU_MBOX = 'demo@prueba.local' WHERE COD_USUA = 'DEMO'");
         db->Execute("INSERT INTO GN_USUAR (COD_USUA, NOM_USUA, TIP_USUA, IND_ACTI, IND_BLOQ, USU_MBOX) "
                     "VALUES ('ALERTA', 'Usuario alertado', 'D', 'A', 'N', 'alerta@prueba.local')");
+        // A session sees the users of its company only.
+        db->Execute("INSERT INTO GN_USEMP (COD_USUA, COD_EMPR, TIP_USUA) VALUES ('ALERTA', 1, 'C')");
         sesion = SesionDemo();
         dm = std::make_unique<TDtmNmQolba>(gnLibre);
         frm = std::make_unique<TFrmNmQolba>(*dm, gnLibre, nullptr, sesion, registry);

@@ -308,10 +308,14 @@ TEST_P(NotasDatosTest, TheFreeTextEndsTheBody)
 
 TEST_P(NotasDatosTest, ALinkedEmployeeTakesTheNoteTheCompanyAndTheNameOfItsActiveContract)
 {
-    // An employee of one company only, with one active contract.
-    const plat::Variant empleado = db->QueryValue(
-        "SELECT C.COD_EMPL FROM NM_CONTR C WHERE C.IND_ACTI = 'A' AND 1 = (SELECT COUNT(*) FROM BI_EMPLE E "
-        "WHERE E.COD_EMPL = C.COD_EMPL) GROUP BY C.COD_EMPL HAVING COUNT(*) = 1 ORDER BY C.COD_EMPL");
+    // An employee of the session's company only, with one active contract.
+    auto empleadoDe = [&](int empresa) {
+        return db->QueryValue("SELECT C.COD_EMPL FROM NM_CONTR C WHERE C.IND_ACTI = 'A' AND C.COD_EMPR = " +
+                              std::to_string(empresa) +
+                              " AND 1 = (SELECT COUNT(*) FROM BI_EMPLE E WHERE E.COD_EMPL = C.COD_EMPL) "
+                              "GROUP BY C.COD_EMPL HAVING COUNT(*) = 1 ORDER BY C.COD_EMPL");
+    };
+    const plat::Variant empleado = empleadoDe(1);
     auto deEmpleado = [&](const std::string& columna) {
         return db->QueryValue("SELECT " + columna + " FROM BI_EMPLE WHERE COD_EMPL = ?", {empleado});
     };
@@ -332,6 +336,15 @@ TEST_P(NotasDatosTest, ALinkedEmployeeTakesTheNoteTheCompanyAndTheNameOfItsActiv
     EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM GN_CONOT WHERE RMT_NOTA = 5 AND COD_EMPR = " + std::to_string(empresa)), 1);
     ASSERT_EQ(e.RecordCount(), 1);
     EXPECT_EQ(e.FieldByName("DtfNmbEmpleado").AsString(), nombre);
+
+    // Another company's employee is not the session's to see: nothing changes.
+    const plat::Variant ajeno = empleadoDe(2);
+    ASSERT_FALSE(ajeno.IsEmptyOrNull());
+    e.Append();
+    e.FieldByName("COD_EMPL").SetAsVariant(ajeno);
+    EXPECT_TRUE(e.FieldByName("COD_EMPR").IsNull());
+    EXPECT_EQ(e.FieldByName("DtfNmbEmpleado").AsString(), "");
+    e.Cancel();
 
     n->QryGnNotas.Edit();
     EXPECT_THROW(e.Append(), plat::EAbort) << "no employee while the note itself is edited";

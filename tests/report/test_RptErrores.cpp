@@ -142,9 +142,14 @@ TEST_P(RptErrores, OtherSessionsAndCompaniesStayOut)
     EscribirLog();
     lib.GenerarRptError(kSesion + 1, empresa, false);
     EXPECT_EQ(Lineas().size(), 2u) << "the client lines only";
+    // Another company's log is not the session's to read.
     lib.gSmCodigoEmpresa = 2;
-    lib.GenerarRptError(kSesion, empresa, false);
-    EXPECT_EQ(Lineas().size(), 2u);
+    try {
+        lib.GenerarRptError(kSesion, empresa, false);
+        FAIL() << "se esperaba la negativa del servidor";
+    } catch (const plat::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("no es la de la sesión"), std::string::npos) << e.what();
+    }
 }
 
 TEST_P(RptErrores, RefusesWithoutAViewerOrAServer)
