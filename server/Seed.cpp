@@ -140,9 +140,10 @@ public:
         transaction.Commit();
         // A freshly filled database has no statistics yet: PostgreSQL's
         // planner would then scan a whole company's history for each slice
-        // until the autovacuum daemon comes by.
+        // until the autovacuum daemon comes by. Only our tables: a bare
+        // ANALYZE walks every schema, and fails on one dropped meanwhile.
         if (db_.Engine() == DbEngine::PostgreSql)
-            db_.Execute("ANALYZE");
+            db_.Execute("ANALYZE " + tableNames());
         return summary_;
     }
 
@@ -151,14 +152,19 @@ private:
     {
         const std::vector<TableDef>& tables = SuiteTables();
         if (db_.Engine() == DbEngine::PostgreSql) {
-            std::string names;
-            for (const TableDef& table : tables)
-                names += (names.empty() ? "" : ", ") + table.name;
-            db_.Execute("TRUNCATE " + names + " RESTART IDENTITY");
+            db_.Execute("TRUNCATE " + tableNames() + " RESTART IDENTITY");
             return;
         }
         for (auto table = tables.rbegin(); table != tables.rend(); ++table)
             db_.Execute("DELETE FROM " + table->name);
+    }
+
+    static std::string tableNames()
+    {
+        std::string names;
+        for (const TableDef& table : SuiteTables())
+            names += (names.empty() ? "" : ", ") + table.name;
+        return names;
     }
 
     void sharedRows()
