@@ -108,7 +108,7 @@ TEnlaceCampo* TEnlaceCampo::Opciones(QWidget* grupo, std::vector<std::pair<QRadi
         }
     };
     for (const auto& [boton, v] : opciones)
-        QObject::connect(boton, &QRadioButton::clicked, e, [e, v] { e->escribir(v); });
+        QObject::connect(boton, &QRadioButton::clicked, e, [e, elegido = v] { e->escribir(elegido); });
     e->mostrar_();
     return e;
 }

@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace plat {
@@ -25,6 +27,7 @@ public:
     std::vector<std::unique_ptr<TField>> fields;
     std::vector<TField*> dataFields;
     std::vector<TField*> calcFields;
+    std::unordered_map<std::string, TField*> fieldsByName;  // upper-case name -> field
     bool defaultFields = false;  // made from FieldDefs: dropped on Close
     bool dataReady = false;      // layout set and rows loaded
     DataSetIndex* namesIndex = nullptr;  // the IndexFieldNames order

@@ -2,6 +2,7 @@
 
 #include "platform/DataSetCore.h"
 #include "platform/DataSetText.h"
+#include "platform/StrUtils.h"
 
 #include <algorithm>
 
@@ -28,12 +29,14 @@ TField& TClientDataSet::AddField(std::string name, TFieldType type, int size, TF
 TField& TClientDataSet::newField(std::string name, TFieldType type, int size, TFieldKind kind)
 {
     DataSetCore& c = core();
-    if (FindField(name) != nullptr)
+    std::string key = AnsiUpperCase(name);
+    if (c.fieldsByName.contains(key))
         fail("Nombre de campo duplicado '" + name + "'");
     if (type == ftUnknown || (type == ftString && size <= 0) || size < 0)
         fail("Tamaño de campo inválido");
     c.fields.push_back(std::unique_ptr<TField>(new TField(*this, std::move(name), type, size, kind)));
     TField& f = *c.fields.back();
+    c.fieldsByName.emplace(std::move(key), &f);
     f.index_ = static_cast<int>(c.fields.size()) - 1;
     if (kind == fkData) {
         f.dataIndex_ = static_cast<int>(c.dataFields.size());
@@ -49,6 +52,7 @@ void TClientDataSet::dropFields()
 {
     DataSetCore& c = core();
     c.fields.clear();
+    c.fieldsByName.clear();
     c.dataFields.clear();
     c.calcFields.clear();
     c.defaultFields = false;
@@ -74,10 +78,9 @@ TField& TClientDataSet::FieldByName(std::string_view name) const
 
 TField* TClientDataSet::FindField(std::string_view name) const
 {
-    for (const auto& f : core().fields)
-        if (CompareTextIgnoringCase(f->FieldName(), name) == 0)
-            return f.get();
-    return nullptr;
+    const auto& byName = core().fieldsByName;
+    const auto found = byName.find(AnsiUpperCase(name));
+    return found == byName.end() ? nullptr : found->second;
 }
 
 int TClientDataSet::DataFieldCount() const { return static_cast<int>(core().dataFields.size()); }

@@ -7,10 +7,12 @@ namespace plat {
 
 TFieldDef& TFieldDefs::Add(std::string name, TFieldType type, int size, bool required)
 {
-    if (IndexOf(name) >= 0)
+    std::string key = AnsiUpperCase(name);
+    if (byName_.contains(key))
         throw EDatabaseError("Nombre de campo duplicado '" + name + "'");
     if (type == ftUnknown || (type == ftString && size <= 0) || size < 0)
         throw EDatabaseError("Tamaño de campo inválido");
+    byName_.emplace(std::move(key), Count());
     TFieldDef def;
     def.Name = std::move(name);
     def.DataType = type;
@@ -22,10 +24,8 @@ TFieldDef& TFieldDefs::Add(std::string name, TFieldType type, int size, bool req
 
 int TFieldDefs::IndexOf(std::string_view name) const
 {
-    for (std::size_t i = 0; i < items_.size(); ++i)
-        if (AnsiSameText(items_[i].Name, name))
-            return static_cast<int>(i);
-    return -1;
+    const auto found = byName_.find(AnsiUpperCase(name));
+    return found == byName_.end() ? -1 : found->second;
 }
 
 const TFieldDef* TFieldDefs::Find(std::string_view name) const

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace plat {
@@ -22,12 +23,19 @@ struct TFieldDef {
     bool Hidden = false;
 };
 
+// Names are looked up through a hash of their upper-case text (the case
+// AnsiSameText ignores), so a packet of thousands of fields reads at once;
+// a definition's Name is therefore fixed once it is added.
 class TFieldDefs {
 public:
     // Raises EDatabaseError "Nombre de campo duplicado '<name>'" and, for a
     // string without width, "Tamaño de campo inválido".
     TFieldDef& Add(std::string name, TFieldType type, int size = 0, bool required = false);
-    void Clear() { items_.clear(); }
+    void Clear()
+    {
+        items_.clear();
+        byName_.clear();
+    }
     int Count() const { return static_cast<int>(items_.size()); }
     const TFieldDef& Items(int i) const { return items_.at(static_cast<std::size_t>(i)); }
     TFieldDef& Items(int i) { return items_.at(static_cast<std::size_t>(i)); }
@@ -36,6 +44,7 @@ public:
 
 private:
     std::vector<TFieldDef> items_;
+    std::unordered_map<std::string, int> byName_;  // upper-case name -> index
 };
 
 }  // namespace plat

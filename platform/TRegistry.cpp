@@ -9,14 +9,16 @@ namespace plat {
 
 namespace {
 
-// "\A\\B\" -> "A\B": empty parts dropped.
+// "\A\\ B \" -> "A\B": names trimmed as the file trims its section
+// names (else a key opened with a trailing blank or line end would not be
+// found again), empty parts dropped.
 std::string joinParts(std::string_view base, std::string_view key)
 {
     std::string path;
     for (std::string_view part : {base, key}) {
         while (!part.empty()) {
             const std::size_t sep = part.find('\\');
-            const std::string_view name = part.substr(0, sep);
+            const std::string name = Trim(part.substr(0, sep));
             if (!name.empty())
                 path.append(path.empty() ? "" : "\\").append(name);
             part.remove_prefix(sep == std::string_view::npos ? part.size() : sep + 1);

@@ -8,8 +8,6 @@
 
 #include <libpq-fe.h>
 
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -119,13 +117,10 @@ public:
         if (IsNull(column))
             return 0;
         const std::string_view text = raw(column);
-        if (columnTypes_[static_cast<std::size_t>(column)] == kPgBool)
-            return text == "t" ? 1 : 0;
         int64_t value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error == std::errc() && end == text.data() + text.size())
-            return value;
-        return static_cast<int64_t>(std::llround(GetDouble(column)));
+        if (!PgReadInt64(text, columnTypes_[static_cast<std::size_t>(column)], value))
+            notConvertible(column, text, "un número");
+        return value;
     }
 
     double GetDouble(int column) const override
@@ -134,8 +129,7 @@ public:
             return 0;
         const std::string_view text = raw(column);
         double value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error != std::errc() || end != text.data() + text.size())
+        if (!PgReadDouble(text, value))
             notConvertible(column, text, "un número");
         return value;
     }
@@ -164,15 +158,11 @@ public:
             return {};
         if (columnTypes_[static_cast<std::size_t>(column)] != kPgBytea)
             return std::string(raw(column));
-        std::size_t length = 0;
-        unsigned char* bytes =
-            PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(row_.get(), 0, column)), &length);
+        std::optional<std::string> bytes = PgReadBytea(PQgetvalue(row_.get(), 0, column));
         if (!bytes)
             throw plat::EDatabaseError(std::string(kPgContext) + ": no se pudo leer el binario de la columna " +
                                        ColumnName(column));
-        std::string out(reinterpret_cast<const char*>(bytes), length);
-        PQfreemem(bytes);
-        return out;
+        return std::move(*bytes);
     }
 
     // Someone else needs the connection: keep the rest of the result here.

@@ -7,6 +7,7 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <cmath>
 
 namespace server {
 
@@ -52,6 +53,39 @@ ColumnKind PgColumnKind(unsigned type)
     default:
         return ColumnKind::Text;
     }
+}
+
+bool PgReadDouble(std::string_view text, double& out)
+{
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+bool PgReadInt64(std::string_view text, unsigned type, int64_t& out)
+{
+    if (type == kPgBool) {
+        out = text == "t" ? 1 : 0;
+        return true;
+    }
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    if (error == std::errc() && end == text.data() + text.size())
+        return true;
+    double value = 0;
+    if (!PgReadDouble(text, value))
+        return false;
+    out = static_cast<int64_t>(std::llround(value));
+    return true;
+}
+
+std::optional<std::string> PgReadBytea(const char* text)
+{
+    std::size_t length = 0;
+    unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &length);
+    if (!bytes)
+        return std::nullopt;
+    std::string out(reinterpret_cast<const char*>(bytes), length);
+    PQfreemem(bytes);
+    return out;
 }
 
 std::optional<std::string> PgParameterText(const plat::Variant& value, int position)

@@ -2,6 +2,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "platform/StrUtils.h"
 #include "platform/TClientDataSet.h"
 
 #include <gtest/gtest.h>
@@ -609,6 +610,43 @@ TEST(DataPacket, DeltaRowsNeedAValidRowState)
     const DeltaPacket detail = ReadDeltaPacket(packet(field, R"(<ROW RowState="68" A="5"/>)"));
     ASSERT_EQ(detail.rows.size(), 1u);
     EXPECT_EQ(detail.rows[0].state, RowState::Inserted);
+}
+
+// Field names are looked up by a hash of their case-folded text: thousands
+// of long names that share all but their last characters read at once.
+TEST(DataPacket, ManyLongFieldNamesAreReadAsPacketAndDelta)
+{
+    const int count = 4096;
+    const std::string prefix(996, 'C');
+    std::string fields, row = R"(<ROW RowState="4")";
+    for (int i = 0; i < count; ++i) {
+        const std::string name = prefix + std::to_string(1000 + i);
+        fields += R"(<FIELD attrname=")" + name + R"(" fieldtype="i4"/>)";
+        row += " " + name + "=\"" + std::to_string(i) + "\"";
+    }
+    const std::string xml = packet(fields, row + "/>");
+
+    TClientDataSet ds;
+    LoadDataPacket(ds, xml);
+    ASSERT_EQ(ds.FieldCount(), count);
+    EXPECT_EQ(ds.FieldByName(AnsiLowerCase(prefix + "5095")).AsInteger(), 4095);
+    const DeltaPacket delta = ReadDeltaPacket(xml);
+    ASSERT_EQ(delta.fields.Count(), count);
+    EXPECT_EQ(delta.fields.IndexOf(prefix + "1007"), 7);
+    EXPECT_EQ(delta.rows.at(0).values.at(4095).AsInteger(), 4095);
+}
+
+// The hash folds case as the name comparison does, letters beyond ASCII too.
+TEST(DataPacket, NamesThatDifferOnlyInCaseAreOneField)
+{
+    TFieldDefs defs;
+    defs.Add("Año", ftInteger);
+    EXPECT_EQ(defs.IndexOf("AÑO"), 0);
+    EXPECT_EQ(errorOf([&] { defs.Add("aÑo", ftInteger); }), "Nombre de campo duplicado 'aÑo'");
+    TClientDataSet ds;
+    ds.AddField("Año", ftInteger);
+    EXPECT_EQ(ds.FindField("AÑO"), &ds.Fields(0));
+    EXPECT_EQ(errorOf([&] { ds.AddField("AÑO", ftFloat); }), "Nombre de campo duplicado 'AÑO'");
 }
 
 TEST(DataPacket, SavingAClosedDataSetIsRefused)

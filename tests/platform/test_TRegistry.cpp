@@ -44,6 +44,20 @@ TEST_F(RegistryTest, LooksUpKeysIgnoringCaseAndStraySeparators)
     EXPECT_FALSE(reg.KeyExists("\\Software\\Micro")) << "a prefix of a name is no key";
 }
 
+// The file keeps section names trimmed: a key opened with blanks or a line
+// end around a name must be the key found again, by this and other objects.
+TEST_F(RegistryTest, NamesOfAKeyPathIgnoreSurroundingBlanks)
+{
+    TRegistry writer;
+    ASSERT_TRUE(writer.OpenKey("\\Software\\ Varuno \\VNmQolba\n", true));
+    EXPECT_EQ(writer.CurrentPath(), "Software\\Varuno\\VNmQolba");
+    writer.WriteString("Valor", "uno");
+    EXPECT_TRUE(writer.KeyExists("\\Software\\Varuno\\VNmQolba\n"));
+    TRegistry reader;
+    ASSERT_TRUE(reader.OpenKeyReadOnly("\\Software\\Varuno\\VNmQolba"));
+    EXPECT_EQ(reader.ReadString("Valor"), "uno");
+}
+
 TEST_F(RegistryTest, LaunchMarkerIsReadAndThenEmptied)
 {
     {
