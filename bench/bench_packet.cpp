@@ -1,7 +1,10 @@
 // Data packet speed and memory on a packet shaped like the detail dataset
 // (nine fields, 1,000,000 rows by default; the first argument changes it).
 // Goals: loading within 3x of pugixml parsing the same text, and at most
-// 200 bytes per row held by the loaded dataset beyond the text.
+// 200 bytes per row held by the loaded dataset beyond the text. Then a
+// wide packet (4,096 fields whose 1,000-character names differ only at
+// the end, one row) read as a dataset and as a delta, each well under a
+// second.
 
 #include "platform/DataPacket.h"
 #include "platform/TClientDataSet.h"
@@ -82,6 +85,19 @@ void fillDetail(TClientDataSet& ds, std::size_t rows)
     ds.EndLoad();
 }
 
+std::string widePacket()
+{
+    const std::string prefix(996, 'C');
+    std::string fields, row = R"(<ROW RowState="4")";
+    for (int i = 0; i < 4096; ++i) {
+        const std::string name = prefix + std::to_string(1000 + i);
+        fields += R"(<FIELD attrname=")" + name + R"(" fieldtype="i4"/>)";
+        row += " " + name + "=\"" + std::to_string(i) + "\"";
+    }
+    return "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>" + fields + "</FIELDS><PARAMS/></METADATA><ROWDATA>" +
+           row + "/></ROWDATA></DATAPACKET>";
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -123,5 +139,15 @@ int main(int argc, char** argv)
     std::printf("load                 %.3f s\n", loadTime);
     std::printf("load / pugixml       %.2f (goal <= 3)\n", loadTime / pugiTime);
     std::printf("memory per row       %.1f bytes (goal <= 200)\n", perRow);
-    return loadTime <= 3 * pugiTime && perRow <= 200 ? 0 : 1;
+
+    const std::string wide = widePacket();
+    const double wideLoad = bestOf3([&] {
+        TClientDataSet ds;
+        LoadDataPacket(ds, wide);
+    });
+    const double wideDelta = bestOf3([&] { ReadDeltaPacket(wide); });
+    std::printf("wide packet          %.1f MB, 4096 fields\n", static_cast<double>(wide.size()) / 1e6);
+    std::printf("wide load            %.3f s (goal < 1)\n", wideLoad);
+    std::printf("wide delta           %.3f s (goal < 1)\n", wideDelta);
+    return loadTime <= 3 * pugiTime && perRow <= 200 && wideLoad < 1 && wideDelta < 1 ? 0 : 1;
 }

@@ -156,7 +156,7 @@ void TFrmNmQolba::enlazar()
         return [this, sender] { Proteger([this, sender] { ActualizarControles(sender); }); };
     };
     for (QRadioButton* r : ui->rdgFmtRepo->findChildren<QRadioButton*>())
-        connect(r, &QRadioButton::toggled, this, [this, r](bool on) {
+        connect(r, &QRadioButton::toggled, this, [this](bool on) {
             if (on)
                 Proteger([this] { ActualizarControles(ui->rdgFmtRepo); });
         });
