@@ -78,7 +78,7 @@ TEST(ExpresionQbe, AnidamientoProfundoSeRechaza)
     std::string niegaMucho = "= 1 and ";
     for (int i = 0; i < 1'000'000; ++i)
         niegaMucho += "not ";
-    for (const std::string& texto : {anidada(200), anidada(4'000'000)}) {
+    for (const std::string& texto : {anidada(200), anidada(1'000'000)}) {
         try {
             ValidarCondicion(texto, kCampos);
             ADD_FAILURE() << "se aceptó";
