@@ -15,9 +15,11 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -544,6 +546,7 @@ public:
     RawSocket& operator=(const RawSocket&) = delete;
 
     bool Send(const std::string& text) { return send(fd_, text.data(), text.size(), MSG_NOSIGNAL) == ssize_t(text.size()); }
+    int Fd() const { return fd_; }
 
     // Everything until the server closes (or the 5 s guard passes: closed false).
     std::string ReadToClose(bool* closed = nullptr)
@@ -706,15 +709,25 @@ TEST_F(HttpRpc, AddressOverItsConnectionCountIsRefused)
     options.maxConnectionsPerAddress = 4;
     start(options);
     {
-        std::vector<std::unique_ptr<RawSocket>> held;
-        for (int i = 0; i < 4; ++i)
-            held.push_back(std::make_unique<RawSocket>(port));
-        RawSocket extra(port);
+        // The server takes connections on several threads, so which of the
+        // five is the one over the count is not known: exactly one is refused.
+        std::vector<std::unique_ptr<RawSocket>> sockets;
+        for (int i = 0; i < 5; ++i)
+            sockets.push_back(std::make_unique<RawSocket>(port));
+        std::vector<pollfd> fds;
+        for (const auto& s : sockets)
+            fds.push_back({s->Fd(), POLLIN, 0});
+        ASSERT_EQ(poll(fds.data(), fds.size(), 5000), 1) << "one refusal, and only one";
+        const auto refused = std::find_if(fds.begin(), fds.end(), [](const pollfd& p) { return p.revents != 0; });
         bool closed = false;
-        const std::string reply = extra.ReadToClose(&closed);
+        const std::string reply = sockets[static_cast<std::size_t>(refused - fds.begin())]->ReadToClose(&closed);
         EXPECT_EQ(reply.rfind("HTTP/1.1 503", 0), 0u) << reply;
         EXPECT_NE(reply.find("Demasiadas conexiones abiertas desde esta dirección (límite 4)"), std::string::npos);
         EXPECT_TRUE(closed);
+        for (pollfd& p : fds)
+            p.revents = 0;
+        refused->fd = -1;
+        EXPECT_EQ(poll(fds.data(), fds.size(), 300), 0) << "the other four stay open";
     }
     // The slots come back as the server sees the sockets close.
     data::HttpRpcChannel channel(loopback(port));
