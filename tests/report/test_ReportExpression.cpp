@@ -1,6 +1,6 @@
 #include "report/ReportExpression.h"
 
-#include "MalformedInput.h"
+#include "tests/MalformedInput.h"
 
 #include "platform/Exception.h"
 
@@ -27,8 +27,8 @@ std::string Chain(int terms)
 // stack: deep expressions must end in our error, never overflow it.
 TEST(ReportExpression, NestingDeeperThanTheLimitIsRefused)
 {
-    for (const std::string& text : {rptfx::MalformedInput("memo_expression_5000_parens.txt"),
-                                    rptfx::MalformedInput("memo_expression_deep_parens_2.txt"), Nested(200), Nested(100'000),
+    for (const std::string& text : {testfx::MalformedInput("report", "memo_expression_5000_parens.txt"),
+                                    testfx::MalformedInput("report", "memo_expression_deep_parens_2.txt"), Nested(200), Nested(100'000),
                                     std::string(100'000, '-') + "1", Chain(201), Chain(100'000),
                                     std::string(300, '(') + "Trim(1" + std::string(300, ')')}) {
         SCOPED_TRACE(text.substr(0, 20));

@@ -2,7 +2,7 @@
 #include "report/PngEncoder.h"
 #include "report/ReportEngine.h"
 
-#include "MalformedInput.h"
+#include "tests/MalformedInput.h"
 #include "ReportTestData.h"
 
 #include "platform/Exception.h"
@@ -116,12 +116,12 @@ std::vector<Undecodable> UndecodableCases()
         {"Gif", "GIF89a", "El logotipo no es una imagen BMP ni PNG"},
         {"BmpCutShort", truncated, kBmp},
         {"BmpPaletteOver256", bigPalette, kBmp},
-        {"BmpHeaderSizeWraps", rptfx::MalformedInput("logo_bmp_header_size_wrap.bmp"), kBmp},
-        {"BmpReadPastEnd", rptfx::MalformedInput("logo_bmp_out_of_bounds_2.bmp"), kBmp},
+        {"BmpHeaderSizeWraps", testfx::MalformedInput("report", "logo_bmp_header_size_wrap.bmp"), kBmp},
+        {"BmpReadPastEnd", testfx::MalformedInput("report", "logo_bmp_out_of_bounds_2.bmp"), kBmp},
         {"PngDamagedData", badPng, kPng},
-        {"PngSizeWrapsRowBuffer", rptfx::MalformedInput("logo_png_size_wrap_heap_write.png"), kPng},
-        {"PngHugeSize", rptfx::MalformedInput("logo_png_huge_size_length_error.png"), kPng},
-        {"PngHugeAllocation", rptfx::MalformedInput("logo_png_huge_size_alloc.png"), kPng},
+        {"PngSizeWrapsRowBuffer", testfx::MalformedInput("report", "logo_png_size_wrap_heap_write.png"), kPng},
+        {"PngHugeSize", testfx::MalformedInput("report", "logo_png_huge_size_length_error.png"), kPng},
+        {"PngHugeAllocation", testfx::MalformedInput("report", "logo_png_huge_size_alloc.png"), kPng},
         {"PngSideOverLimit", Png(16'385, 1, 8, 2, ""), kPng},
         {"PngPixelsOverLimit", Png(16'384, 1'025, 8, 0, ""), kPng},
         {"PngDataTooSmallForSize", Png(4'096, 4'096, 8, 6, std::string(100, '\0')), kPng},

@@ -1,6 +1,6 @@
 #include "report/ReportTemplate.h"
 
-#include "MalformedInput.h"
+#include "tests/MalformedInput.h"
 
 #include "platform/Exception.h"
 
@@ -79,10 +79,10 @@ TEST(ReportTemplateTest, HostileTextsEndInTheTemplatesError)
     for (int i = 0; i < 20'000; ++i)
         deep += "]}";
     deep += "]}";
-    for (const std::string& text : {rptfx::MalformedInput("template_number_1e999.json"),
-                                    rptfx::MalformedInput("template_number_out_of_range_2.json"), deep,
+    for (const std::string& text : {testfx::MalformedInput("report", "template_number_1e999.json"),
+                                    testfx::MalformedInput("report", "template_number_out_of_range_2.json"), deep,
                                     R"({"summary": {"objects": [{"box": [0, 0, 1, 1], "text": "[)" +
-                                        rptfx::MalformedInput("memo_expression_5000_parens.txt") + R"(]"}]}})"}) {
+                                        testfx::MalformedInput("report", "memo_expression_5000_parens.txt") + R"(]"}]}})"}) {
         try {
             rpt::ReportTemplate::Parse(text, "malo.json");
             ADD_FAILURE() << "se aceptó " << text.substr(0, 40);

@@ -3,7 +3,7 @@
 
 #include "services/TVLngDefi.h"
 
-#include "MalformedInput.h"
+#include "tests/MalformedInput.h"
 
 #include "platform/Exception.h"
 #include "platform/TClientDataSet.h"
@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
 // library's own exception.
 TEST(TVLngTraduccionesMal, NumbersOutOfRangeGiveTheSpanishMessage)
 {
-    for (const std::string& texto : {svcfx::MalformedInput("translations_number_1e999.json"),
-                                     svcfx::MalformedInput("translations_number_out_of_range_2.json")}) {
+    for (const std::string& texto : {testfx::MalformedInput("services", "translations_number_1e999.json"),
+                                     testfx::MalformedInput("services", "translations_number_out_of_range_2.json")}) {
         try {
             TVLngTraducciones::Leer(texto);
             ADD_FAILURE() << "no error: " << texto.substr(0, 40);
