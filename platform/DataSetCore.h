@@ -4,6 +4,7 @@
 // dataset drives it; nothing here calls user code except the extra filter
 // test the dataset installs (its OnFilterRecord).
 
+#include "platform/CaseInsensitiveName.h"
 #include "platform/DataSetIndex.h"
 #include "platform/DeltaRow.h"
 #include "platform/FilterExpression.h"
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -27,7 +29,8 @@ public:
     std::vector<std::unique_ptr<TField>> fields;
     std::vector<TField*> dataFields;
     std::vector<TField*> calcFields;
-    std::unordered_map<std::string, TField*> fieldsByName;  // upper-case name -> field
+    // Keys view each field's own name (fields never move nor rename).
+    std::unordered_map<std::string_view, TField*, CaseInsensitiveName::Hash, CaseInsensitiveName::Equal> fieldsByName;
     bool defaultFields = false;  // made from FieldDefs: dropped on Close
     bool dataReady = false;      // layout set and rows loaded
     DataSetIndex* namesIndex = nullptr;  // the IndexFieldNames order

@@ -2,7 +2,6 @@
 
 #include "platform/DataSetCore.h"
 #include "platform/DataSetText.h"
-#include "platform/StrUtils.h"
 
 #include <algorithm>
 
@@ -29,14 +28,13 @@ TField& TClientDataSet::AddField(std::string name, TFieldType type, int size, TF
 TField& TClientDataSet::newField(std::string name, TFieldType type, int size, TFieldKind kind)
 {
     DataSetCore& c = core();
-    std::string key = AnsiUpperCase(name);
-    if (c.fieldsByName.contains(key))
+    if (c.fieldsByName.contains(name))
         fail("Nombre de campo duplicado '" + name + "'");
     if (type == ftUnknown || (type == ftString && size <= 0) || size < 0)
         fail("Tamaño de campo inválido");
     c.fields.push_back(std::unique_ptr<TField>(new TField(*this, std::move(name), type, size, kind)));
     TField& f = *c.fields.back();
-    c.fieldsByName.emplace(std::move(key), &f);
+    c.fieldsByName.emplace(f.FieldName(), &f);
     f.index_ = static_cast<int>(c.fields.size()) - 1;
     if (kind == fkData) {
         f.dataIndex_ = static_cast<int>(c.dataFields.size());
@@ -79,7 +77,7 @@ TField& TClientDataSet::FieldByName(std::string_view name) const
 TField* TClientDataSet::FindField(std::string_view name) const
 {
     const auto& byName = core().fieldsByName;
-    const auto found = byName.find(AnsiUpperCase(name));
+    const auto found = byName.find(name);
     return found == byName.end() ? nullptr : found->second;
 }
 
