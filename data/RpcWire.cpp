@@ -172,6 +172,8 @@ RpcFault RpcWire::DecodeFault(int status, std::string_view body)
     } catch (const ERpcError&) {
         return fault;  // not ours (a proxy's page, say): the status alone tells the caller
     }
+    if (read.message.empty())
+        read.message = fault.message;  // an empty error would say nothing to the user
     return read;
 }
 

@@ -169,4 +169,12 @@ TEST(RpcFault, BodyThatIsNotOursGivesTheStatus)
     }
 }
 
+// A user would see an empty error: the status speaks instead, the kind stays.
+TEST(RpcFault, EmptyMessageGivesTheStatus)
+{
+    const RpcFault fault = RpcWire::DecodeFault(500, R"({"error":"","kind":"EDatabaseError"})");
+    EXPECT_EQ(fault.message, "El servidor de aplicaciones respondió con el estado HTTP 500");
+    EXPECT_EQ(fault.kind, "EDatabaseError");
+}
+
 }  // namespace
