@@ -96,8 +96,14 @@ bool TryParseIsoDateTime(std::string_view text, plat::TDateTime& out)
     }
     if (!timeZoneOrEnd(text, pos) || hour > 23 || minute > 59 || second > 59)
         return false;
-    const double dayFraction =
+    double dayFraction =
         (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / static_cast<double>(plat::MSecsPerDay);
+    if (dayFraction >= 1.0) {  // 23:59:59.9995 and later rounded to midnight: the next day
+        if (date >= plat::EncodeDate(9999, 12, 31))
+            return false;
+        date += 1;
+        dayFraction = 0;
+    }
     out = plat::CombineDateTime(date, dayFraction);
     return true;
 }

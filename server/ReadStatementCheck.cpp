@@ -221,10 +221,10 @@ bool isCompanyColumn(const Token& t) { return t.kind == Kind::Name && t.parts.ba
 
 std::optional<long long> integerOf(std::string_view text)
 {
-    text = plat::Trim(text);
+    const std::string trimmed = plat::Trim(text);  // a view of Trim's result would dangle
     long long value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size())
+    const auto [end, ec] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+    if (ec != std::errc() || end != trimmed.data() + trimmed.size())
         return std::nullopt;
     return value;
 }

@@ -43,6 +43,31 @@ TEST(IsoDateTime, ReadsWhatPostgreSqlWrites)
     }
 }
 
+// A fraction that rounds up to a whole day is the next day, before 1899 too
+// (where the day's fraction counts the other way), and never past 9999.
+TEST(IsoDateTime, MillisecondsThatRoundToMidnightGiveTheNextDay)
+{
+    const struct {
+        const char* text;
+        const char* expected;  // nullptr: refused
+    } cases[] = {
+        {"2026-06-30 23:59:59.9996", "2026-07-01"},
+        {"1899-12-29 23:59:59.9996", "1899-12-30"},
+        {"0001-01-01 23:59:59.9999", "0001-01-02"},
+        {"9999-12-31 23:59:59.9996", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        plat::TDateTime value = 0;
+        if (!c.expected) {
+            EXPECT_FALSE(TryParseIsoDateTime(c.text, value));
+        } else {
+            ASSERT_TRUE(TryParseIsoDateTime(c.text, value));
+            EXPECT_EQ(FormatIsoDateTime(value), c.expected);
+        }
+    }
+}
+
 TEST(SessionDateLiteral, OnlyWholeDatesOfTheSessionFormat)
 {
     const struct {
