@@ -165,8 +165,8 @@ TEST_P(DbConnectionTest, ReadOnlyRefusesWhatWrites)
     };
     for (const auto& [name, sql] : refused) {
         SCOPED_TRACE(name);
-        const std::string message = DatabaseErrorOf([&] {
-            auto statement = db->Prepare(sql, StatementMode::ReadOnly);
+        const std::string message = DatabaseErrorOf([&, &text = sql] {
+            auto statement = db->Prepare(text, StatementMode::ReadOnly);
             statement->Execute();
         });
         EXPECT_EQ(message, readOnlyRefusal());
@@ -276,7 +276,7 @@ TEST(DbConnectionOpen, MessagesHideThePassword)
     };
     for (const auto& [name, uri] : uris) {
         SCOPED_TRACE(name);
-        const std::string message = DatabaseErrorOf([&] { server::OpenDatabase(uri); });
+        const std::string message = DatabaseErrorOf([&text = uri] { server::OpenDatabase(text); });
         EXPECT_FALSE(message.empty());
         EXPECT_EQ(message.find("s3cr3t0"), std::string::npos) << message;
     }
