@@ -12,16 +12,21 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
 namespace {
 
+// This process's own file, removed when it ends.
 const std::string& scratchFile()
 {
-    static const std::string path = "/dev/shm/varuno-fuzz-" + std::to_string(getpid()) + ".ini";
-    return path;
+    static const struct Scratch {
+        std::string path = "/dev/shm/varuno-fuzz-" + std::to_string(getpid()) + ".ini";
+        ~Scratch() { std::remove(path.c_str()); }
+    } scratch;
+    return scratch.path;
 }
 
 void put(std::string_view contents)
