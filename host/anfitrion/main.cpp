@@ -65,13 +65,8 @@ host::SesionAnfitrion leerSesion(const QCommandLineParser& parser)
     return sesion;
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+void definirOpciones(QCommandLineParser& parser)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("varuno-host");
-    QCommandLineParser parser;
     parser.setApplicationDescription("Anfitrión del módulo Reporte Nivel de Endeudamiento");
     parser.addHelpOption();
     for (const Opcion& o : kOpciones)
@@ -79,7 +74,29 @@ int main(int argc, char** argv)
     parser.addOption({"settings", "Archivo de sesión (sección [Sesion])", "archivo"});
     parser.addOption({"quit-after-load", "Cierra la ventana en cuanto el módulo está cargado (pruebas)"});
     parser.addOption({"screenshot", "Guarda una imagen PNG de la ventana a los pocos segundos y termina", "archivo"});
-    parser.process(app);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Options first, with no display needed: --help and a wrong option
+    // answer before the platform plugin is loaded.
+    QCommandLineParser parser;
+    definirOpciones(parser);
+    QStringList argumentos;
+    for (int i = 0; i < argc; ++i)
+        argumentos << QString::fromLocal8Bit(argv[i]);
+    if (!parser.parse(argumentos)) {
+        std::fprintf(stderr, "varuno-host: %s\n", parser.errorText().toLocal8Bit().constData());
+        return 1;
+    }
+    if (parser.isSet("help")) {
+        std::fputs(parser.helpText().replace("<executable_name>", "varuno-host").toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("varuno-host");
     const bool salirAlCargar = parser.isSet("quit-after-load");
     const QString captura = parser.value("screenshot");
 

@@ -13,15 +13,16 @@ struct Resultado {
     std::string salida;  // standard output and error together
 };
 
-// varuno-host with the given environment and arguments, offscreen. Its
-// demo mode seeds the embedded database of the user's folders: the tests'
-// own, never the user's.
-Resultado ejecutar(const std::string& entorno, const std::string& argumentos)
+// varuno-host with the given environment and arguments, offscreen unless
+// another platform is named. Its demo mode seeds the embedded database of
+// the user's folders: the tests' own, never the user's.
+Resultado ejecutar(const std::string& entorno, const std::string& argumentos,
+                   const std::string& plataforma = "offscreen")
 {
     static const TempFolder carpetas;
     const std::string orden = "env " + entorno + " XDG_DATA_HOME='" + carpetas / "datos" + "' XDG_CONFIG_HOME='" +
-                              carpetas / "config" + "' QT_QPA_PLATFORM=offscreen '" + CarpetaBin() + "/varuno-host' " +
-                              argumentos + " 2>&1";
+                              carpetas / "config" + "' QT_QPA_PLATFORM=" + plataforma + " '" + CarpetaBin() +
+                              "/varuno-host' " + argumentos + " 2>&1";
     Resultado r;
     FILE* proceso = ::popen(orden.c_str(), "r");
     if (!proceso)
@@ -34,10 +35,12 @@ Resultado ejecutar(const std::string& entorno, const std::string& argumentos)
     return r;
 }
 
+// Without any display: the help needs no platform plugin.
 TEST(VarunoHostTest, LaAyudaNombraLasOpcionesDeLaSesion)
 {
-    const Resultado r = ejecutar("", "--help");
+    const Resultado r = ejecutar("-u DISPLAY -u WAYLAND_DISPLAY", "--help", "xcb");
     EXPECT_EQ(r.estado, 0) << r.salida;
+    EXPECT_NE(r.salida.find("varuno-host [options]"), std::string::npos) << r.salida;
     for (const char* opcion : {"--protocol", "--alias", "--server", "--user", "--company", "--criteria", "--version",
                                "--password-file", "--settings", "--quit-after-load"})
         EXPECT_NE(r.salida.find(opcion), std::string::npos) << opcion;
