@@ -544,6 +544,9 @@ void TFrmNmQolba::ValidaParams()
         throw plat::Exception(plat::Format("El campo %s no puede ser menor al campo %s",
                                            {Variant(entreComillas(ui->lblFecFina->text())),
                                             Variant(entreComillas(ui->lblFecInic->text()))}));
+    // Rows of another period would print under these dates.
+    if (DtmNmQolba.gDtFecInic != FInicioGenerado || DtmNmQolba.gDtFecFina != FFinGenerado)
+        FGenRepData = true;
     if (FormatoReporte() == 0)
         throw plat::Exception("Debe establecer un valor válido para el campo " + entreComillas(ui->rdgFmtRepo->title()));
     QLineEdit* edt = findChild<QLineEdit*>("EdtTitulo");
@@ -620,8 +623,11 @@ void TFrmNmQolba::ObtenerDatos()
                                              ui->chkInfoDepur->isChecked());
         escribirDepuracion(UltimaCorrida.LineasDepuracion);
         FinalizarEstProc();
-        if (!UltimaCorrida.ConErrores)
+        if (!UltimaCorrida.ConErrores) {
             FGenRepData = false;
+            FInicioGenerado = DtmNmQolba.gDtFecInic;
+            FFinGenerado = DtmNmQolba.gDtFecFina;
+        }
         Mensajes->Mostrar(this, UltimaCorrida.ConErrores ? TTipoMensaje::Error : TTipoMensaje::Informacion,
                           TituloNotas, UltimaCorrida.Mensaje);
         LimpiarRegistroProc(DCOMCnction, S.gSmCodEmpr, S.gInSessionId, S.gStCodUsua, S.gStNomProg);

@@ -71,6 +71,9 @@ public:
 
     // ---- State ------------------------------------------------------------------
     bool FGenRepData = true;
+    // The period the rows were generated for; another one makes them stale.
+    plat::TDateTime FInicioGenerado = 0;
+    plat::TDateTime FFinGenerado = 0;
     std::string FInfoDepur;
     NmQolbaDataRun::Resultado UltimaCorrida;
 

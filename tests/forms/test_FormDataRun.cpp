@@ -66,6 +66,29 @@ TEST_P(FormDataRun, PreviewGeneratesTheRowsOnceAndHandsThemToTheTemplate)
     EXPECT_EQ(reporte.acciones.back(), u'B');
 }
 
+TEST_P(FormDataRun, AnotherPeriodRegeneratesTheRowsBeforeTheNextPreview)
+{
+    const auto ingresos = [this] {
+        double total = 0;
+        for (dm->cdsQolbe.First(); !dm->cdsQolbe.Eof(); dm->cdsQolbe.Next())
+            total += dm->cdsQolbe.FieldByName("VAL_INGR").AsFloat();
+        return total;
+    };
+    Preparar();
+    Preliminar();
+    ASSERT_EQ(Cajas(TTipoMensaje::Informacion, "Terminado exitosamente!"), 1) << mensajes.Ultimo();
+    const double dosMeses = ingresos();
+
+    // Typed only, never left: the dates are read when the button is pressed.
+    Periodo(kFin - 29, kFin);
+    Preliminar();
+    EXPECT_EQ(Cajas(TTipoMensaje::Informacion, "Terminado exitosamente!"), 2) << mensajes.Ultimo();
+    EXPECT_LT(ingresos(), dosMeses) << "June alone earns less than May and June";
+
+    Preliminar();
+    EXPECT_EQ(Cajas(TTipoMensaje::Informacion, "Terminado exitosamente!"), 2) << "the same period keeps its rows";
+}
+
 TEST_P(FormDataRun, ASecondRunIsRefusedWhileOneRuns)
 {
     Preparar();
