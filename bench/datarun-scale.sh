@@ -21,7 +21,7 @@ declare -A seconds
 for n in "${counts[@]}"; do
   db="$work/banco-$n.db"
   start=$(date +%s.%N)
-  "$bin/nmqolba" seed --db "sqlite:$db" --contracts "$n" --months 6 --password-file "$work/clave" > /dev/null
+  "$bin/nmqolba" seed --db "sqlite:$db" --contracts "$n" --months 6 --hasta 2026-06 --password-file "$work/clave" > /dev/null
   printf 'seed %d contracts: %.1f s\n' "$n" "$(echo "$(date +%s.%N) - $start" | bc)"
   /usr/bin/time -v -o "$work/time-$n" "$bin/nmqolba" report --db "sqlite:$db" --user DEMO --company 1 \
     --from 2026-06-01 --to 2026-06-30 --type N --threads 4 --format json --out "$work/report-$n.json" \

@@ -35,9 +35,9 @@ timed() {  # label, command... (its standard output is dropped)
   printf '%s: %.2f s\n' "$label" "$(echo "$(date +%s.%N) - $start" | bc)"
 }
 
-timed "seed $n contracts (PostgreSQL)" "$bin/nmqolba" seed --db "$bench_db" --contracts "$n" --months 6 \
+timed "seed $n contracts (PostgreSQL)" "$bin/nmqolba" seed --db "$bench_db" --contracts "$n" --months 6 --hasta 2026-06 \
   --password-file "$work/clave"
-timed "seed $n contracts (SQLite)" "$bin/nmqolba" seed --db "sqlite:$work/banco.db" --contracts "$n" --months 6 \
+timed "seed $n contracts (SQLite)" "$bin/nmqolba" seed --db "sqlite:$work/banco.db" --contracts "$n" --months 6 --hasta 2026-06 \
   --password-file "$work/clave"
 
 "$bin/vnmqolba-server" --db "$bench_db" --listen "127.0.0.1:$port" --verbose > "$work/server.log" 2>&1 &

@@ -7,6 +7,8 @@
 #include "server/Seed.h"
 #include "server/SeedPassword.h"
 
+#include "platform/DateTime.h"
+
 #include <unistd.h>
 
 #include <chrono>
@@ -53,6 +55,17 @@ void AddSeedCommand(CLI::App& app)
     seed->add_option("--contracts", options->contracts, "Contratos de la empresa 1 (por omisión la demostración)")
         ->check(NumberBetween(1, 1000000));
     seed->add_option("--months", options->months, "Meses de historia de nómina")->check(NumberBetween(1, 240));
+    seed->add_option("--hasta", options->until, "Último mes de la historia, AAAA-MM (por omisión el actual)")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                try {
+                    server::SeedEndMonth(text);
+                    return std::string();
+                } catch (const std::exception& error) {
+                    return std::string(error.what());
+                }
+            },
+            "AAAA-MM"));
     seed->add_option("--seed", options->seed, "Semilla de los datos");
     seed->add_option("--user", options->user, "Código del usuario");
     seed->add_option("--password-file", options->passwordFile, "Archivo cuya primera línea es la clave del usuario");
@@ -62,6 +75,8 @@ void AddSeedCommand(CLI::App& app)
 void RunSeedCommand(const SeedCommandOptions& options)
 {
     const auto started = std::chrono::steady_clock::now();
+    const plat::TDateTime endDate =
+        options.until.empty() ? server::DemoEndDate(plat::Now()) : server::SeedEndMonth(options.until);
     std::unique_ptr<server::DbConnection> db = server::OpenDatabase(options.database);
     const server::SeedPassword password =
         server::ResolveSeedPassword(options.passwordFile, options.user, db->Uri());
@@ -69,6 +84,7 @@ void RunSeedCommand(const SeedCommandOptions& options)
     server::SeedOptions seed;
     seed.contracts = options.contracts > 0 ? options.contracts : server::kDemoContracts;
     seed.months = options.months > 0 ? options.months : server::kDemoMonths;
+    seed.endDate = endDate;
     seed.seed = options.seed;
     seed.user = options.user;
     seed.passwordHash = server::HashPassword(password.password);

@@ -16,6 +16,7 @@ struct SeedCommandOptions {
     std::string database;
     int contracts = 0;  // 0: the demo company
     int months = 0;     // 0: the demo's months
+    std::string until;  // "YYYY-MM", the history's last month; empty: the current one
     uint64_t seed = 1;
     std::string user = "DEMO";
     std::string passwordFile;

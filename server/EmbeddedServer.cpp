@@ -8,6 +8,7 @@
 #include "server/Seed.h"
 #include "server/SeedPassword.h"
 
+#include "platform/DateTime.h"
 #include "platform/UserFolders.h"
 
 #include <cstdlib>
@@ -73,6 +74,7 @@ bool PrepareEmbeddedDatabase(const std::string& uri)
         return false;
     CreateSchema(*db);
     SeedOptions options;
+    options.endDate = DemoEndDate(plat::Now());
     const SeedPassword password = ResolveSeedPassword({}, options.user, db->Uri());
     options.passwordHash = HashPassword(password.password);
     SeedDatabase(*db, options);

@@ -28,8 +28,9 @@ void RegisterEmbeddedServer(data::ServerRegistry& registry = data::ServerRegistr
 
 std::string EmbeddedDatabaseUri();
 
-// Creates the schema and seeds the demo company when the database has no
-// user yet; an existing database is left as it is. True when it seeded.
+// Creates the schema and seeds the demo company, its history up to the
+// current month, when the database has no user yet; an existing database
+// is left as it is. True when it seeded.
 bool PrepareEmbeddedDatabase(const std::string& uri);
 
 // The process-wide server over EmbeddedDatabaseUri(), started on first use.

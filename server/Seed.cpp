@@ -102,7 +102,7 @@ struct Company {
 class Seeder {
 public:
     Seeder(DbConnection& db, const SeedOptions& options)
-        : db_(db), options_(options), catalog_(TheSeedCatalog()), endDate_(SeedEndDate())
+        : db_(db), options_(options), catalog_(TheSeedCatalog()), endDate_(DemoEndDate(options.endDate))
     {
         const plat::DateParts end = plat::DecodeDate(endDate_);
         int month = end.month - (options.months - 1), year = end.year;
@@ -560,6 +560,25 @@ void checkOptions(const SeedOptions& options)
 }  // namespace
 
 plat::TDateTime SeedEndDate() { return plat::EncodeDate(2026, 6, 30); }
+
+plat::TDateTime DemoEndDate(plat::TDateTime today)
+{
+    const plat::DateParts d = plat::DecodeDate(today);
+    return plat::EncodeDate(d.year, d.month, plat::DaysInMonth(d.year, d.month));
+}
+
+plat::TDateTime SeedEndMonth(const std::string& text)
+{
+    const auto digit = [&text](std::size_t i) { return text[i] >= '0' && text[i] <= '9'; };
+    const bool shaped = text.size() == 7 && text[4] == '-' && digit(0) && digit(1) && digit(2) && digit(3) &&
+                        digit(5) && digit(6);
+    const int year = shaped ? std::stoi(text.substr(0, 4)) : 0;
+    const int month = shaped ? std::stoi(text.substr(5, 2)) : 0;
+    if (year < 1900 || month < 1 || month > 12)
+        throw plat::Exception("El mes final de la historia debe escribirse AAAA-MM (por ejemplo 2026-06): '" + text +
+                              "'");
+    return plat::EncodeDate(year, month, plat::DaysInMonth(year, month));
+}
 
 SeedSummary SeedDatabase(DbConnection& db, const SeedOptions& options)
 {

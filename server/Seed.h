@@ -11,7 +11,7 @@
 // cover the indebtedness types P, V, A and N (and "p" and blank), a
 // calculation-base prototype of 22 concepts, the statutory concepts in
 // NM_PARCO, bi-weekly payroll history in NM_ACUMU for `months` months up
-// to SeedEndDate() with June and December bonus rows ("P"), some inactive
+// to `endDate` with June and December bonus rows ("P"), some inactive
 // contracts, some contract numbers of 12 characters, and the user with
 // its password hash, company and program.
 
@@ -28,9 +28,24 @@ namespace server {
 constexpr int kDemoContracts = 200;
 constexpr int kDemoMonths = 6;
 
+// The fixed end of the history: 2026-06-30.
+plat::TDateTime SeedEndDate();
+
+// The last day of `today`'s month: the demo's history reaches the month the
+// report form opens on.
+plat::TDateTime DemoEndDate(plat::TDateTime today);
+
+// "YYYY-MM" → the month's last day; raises plat::Exception (Spanish) for
+// any other text or a month before 1900 or after 9999.
+plat::TDateTime SeedEndMonth(const std::string& text);
+
 struct SeedOptions {
     int contracts = kDemoContracts;  // of company 1
     int months = kDemoMonths;
+    // The last payment date: a month's last day. Fixed by default, so that
+    // tests read the same history whenever they run; a new user's demo
+    // passes DemoEndDate().
+    plat::TDateTime endDate = SeedEndDate();
     uint64_t seed = 1;
     std::string user = "DEMO";
     std::string passwordHash;  // HashPassword() of the user's password; required
@@ -43,9 +58,6 @@ struct SeedSummary {
     int employees = 0;
     int64_t payrollRows = 0;
 };
-
-// The last payment date of the history: 2026-06-30.
-plat::TDateTime SeedEndDate();
 
 // Raises plat::Exception for options out of range (Spanish message) and
 // the database's errors prefixed "Sembrando la base de datos: ".

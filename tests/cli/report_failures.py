@@ -38,7 +38,7 @@ class Server:
 with tempfile.TemporaryDirectory() as tmp:
     env = dict(os.environ, VARUNO_PASSWORD="clave-cli", TZ="UTC", LC_ALL="C.UTF-8")
     demo = "sqlite:" + os.path.join(tmp, "demo.db")
-    subprocess.run([nmqolba, "seed", "--db", demo], env=env, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([nmqolba, "seed", "--db", demo, "--hasta", "2026-06"], env=env, check=True, stdout=subprocess.DEVNULL)
     out_dir = os.path.join(tmp, "salida")
     os.mkdir(out_dir)
     old_bytes = b'{"resultados": ["anterior"]}\n'
@@ -130,7 +130,8 @@ with tempfile.TemporaryDirectory() as tmp:
     # The server killed while the threads compute: once both workers have
     # logged in they are inside their one long call.
     big = "sqlite:" + os.path.join(tmp, "grande.db")
-    subprocess.run([nmqolba, "seed", "--db", big, "--contracts", "20000", "--months", "6", "--seed", "7"],
+    subprocess.run([nmqolba, "seed", "--db", big, "--contracts", "20000", "--months", "6", "--seed", "7",
+                    "--hasta", "2026-06"],
                    env=env, check=True, stdout=subprocess.DEVNULL)
     for fmt, name in (("json", "grande.json"), ("D", "grande.pdf")):
         server = Server(big, os.path.join(tmp, "grande.log"))

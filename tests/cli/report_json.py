@@ -15,7 +15,7 @@ def check(cond, what):
 with tempfile.TemporaryDirectory() as tmp:
     db = "sqlite:" + os.path.join(tmp, "demo.db")
     env = dict(os.environ, VARUNO_PASSWORD="clave-cli", TZ="UTC", LC_ALL="C.UTF-8")
-    subprocess.run([nmqolba, "seed", "--db", db], env=env, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([nmqolba, "seed", "--db", db, "--hasta", "2026-06"], env=env, check=True, stdout=subprocess.DEVNULL)
 
     def report(*extra, password=None):
         out = os.path.join(tmp, "out.json")

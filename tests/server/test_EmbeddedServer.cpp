@@ -5,6 +5,8 @@
 #include "data/SDCOMConnection.h"
 #include "server/AppServer.h"
 #include "server/HttpRpcServer.h"
+#include "server/Seed.h"
+#include "platform/DateTime.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,21 @@ TEST(EmbeddedServer, SeedsOnlyOnFirstUse)
     const std::string uri = "sqlite:" + (env.Folder() / "primera.db").string();
     EXPECT_TRUE(server::PrepareEmbeddedDatabase(uri));
     EXPECT_FALSE(server::PrepareEmbeddedDatabase(uri));
+}
+
+// A new user's form opens on the current month: the demo's history must reach it.
+TEST(EmbeddedServer, FirstUseHistoryReachesTheCurrentMonth)
+{
+    EmbeddedEnvironment env;
+    const std::string uri = "sqlite:" + (env.Folder() / "actual.db").string();
+    ASSERT_TRUE(server::PrepareEmbeddedDatabase(uri));
+    const plat::TDateTime lastDay = server::DemoEndDate(plat::Now());
+    auto db = server::OpenDatabase(uri);
+    EXPECT_EQ(db->QueryValue("SELECT MAX(FEC_ACUM) FROM NM_ACUMU WHERE TIP_LIQU = 'N'").AsDateTime(), lastDay);
+    EXPECT_GT(db->QueryValue("SELECT COUNT(*) FROM NM_ACUMU WHERE COD_EMPR = 1 AND FEC_ACUM BETWEEN ? AND ?",
+                             {plat::Variant::FromDate(lastDay - 27), plat::Variant::FromDate(lastDay)})
+                  .AsInt64(),
+              0);
 }
 
 // The process-wide server: both ProgIDs with no computer name, the

@@ -129,6 +129,20 @@ TEST_P(SeedTest, CoversWhatTheReportNeeds)
     EXPECT_EQ(db->QueryValue("SELECT MAX(FEC_ACUM) FROM NM_ACUMU").AsDateTime(), server::SeedEndDate());
 }
 
+// The history ends on the last day of the month asked for, bonuses included.
+TEST_P(SeedTest, HistoryEndsInTheMonthAskedFor)
+{
+    server::SeedOptions options = smallSeed();
+    options.months = 3;
+    options.endDate = plat::EncodeDate(2027, 12, 5);
+    server::SeedDatabase(*db, options);
+    EXPECT_EQ(db->QueryValue("SELECT MIN(FEC_ACUM) FROM NM_ACUMU").AsDateTime(), plat::EncodeDate(2027, 10, 15));
+    EXPECT_EQ(db->QueryValue("SELECT MAX(FEC_ACUM) FROM NM_ACUMU").AsDateTime(), plat::EncodeDate(2027, 12, 31));
+    EXPECT_GT(count("SELECT COUNT(*) FROM NM_ACUMU WHERE TIP_LIQU = 'P' AND FEC_ACUM = ?",
+                    {Variant::FromDate(plat::EncodeDate(2027, 12, 20))}),
+              0);
+}
+
 TEST_P(SeedTest, FlagAndCompaniesOfTheUser)
 {
     server::SeedDatabase(*db, smallSeed());
@@ -289,6 +303,18 @@ TEST_F(SeedPasswordTest, SeedCommand)
     const std::string failure = commandOutput("seed --db nada:x --password-file " + file, status);
     EXPECT_NE(status, 0);
     EXPECT_NE(failure.find("URI de base de datos no reconocida"), std::string::npos) << failure;
+
+    const std::string badMonth = commandOutput("seed --db " + database->Uri() + " --hasta 2026-13", status);
+    EXPECT_EQ(status, 2);
+    EXPECT_NE(badMonth.find("AAAA-MM"), std::string::npos) << badMonth;
 }
 
 }  // namespace
+
+TEST(SeedEndMonth, ReadsYearAndMonth)
+{
+    EXPECT_EQ(server::SeedEndMonth("2026-06"), plat::EncodeDate(2026, 6, 30));
+    EXPECT_EQ(server::SeedEndMonth("2028-02"), plat::EncodeDate(2028, 2, 29));
+    for (const char* bad : {"", "2026-6", "2026-13", "2026-00", "1899-12", "2026/06", "202606", "2026-06-01", "-202-06"})
+        EXPECT_THROW(server::SeedEndMonth(bad), plat::Exception) << bad;
+}
