@@ -92,6 +92,7 @@ TFrmNmQolba::TFrmNmQolba(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre, QWidg
     acomodar();
     ui->VarunoDBgrid1->SetReadOnly(true);
     ui->VarunoDBgrid1->SetDataSource(&DtsFrm);
+    ui->VarunoDBgrid1->EmpresaSesion = [this] { return int{S.gSmCodEmpr}; };
     FBarra = std::make_unique<TEstProcBarraQt>(*ui->GgePorProc);
     FLblNomEmpl = std::make_unique<TEstProcEtiquetaQt>(*ui->LblNomEmpl);
     FLblEllapsed = std::make_unique<TEstProcEtiquetaQt>(*ui->LblEllapsed);

@@ -110,6 +110,7 @@ TfrmFormaReporte::TfrmFormaReporte(QWidget* parent, lib::VariablesSesion& sesion
     ui->PnlHint->setFont(cursiva);
     ui->PnlHint->setText(q(FHintInactivo));
     ui->DBGFrm->SetDataSource(&DtsFrm);
+    ui->DBGFrm->EmpresaSesion = [this] { return int{S.gSmCodEmpr}; };
     ui->DBQbe1->Qbe().PermiteFiltro = false;
     vestirBandaSuperior();
     vestirBotones();

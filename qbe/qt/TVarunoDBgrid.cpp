@@ -193,8 +193,7 @@ void TVarunoDBgrid::AbrirVinculo(int column)
         return;
     }
     const plat::TField* empresa = ds->FindField("COD_EMPR");
-    // The base report form keeps the current company in the application's tag.
-    const int codigo = empresa ? empresa->AsInteger() : qApp->property("Tag").toInt();
+    const int codigo = empresa ? empresa->AsInteger() : EmpresaSesion ? EmpresaSesion() : 0;
     const std::string direccion = DireccionVinculo(destino, codigo, condicion);
     CargarParametros();
     AbrirNavegador(direccion);

@@ -69,6 +69,9 @@ public:
     std::function<void(const std::vector<std::string>& argumentos)> EjecutarComando;
     std::function<void()> CargarParametros;
     std::function<void(const std::string& direccion)> AbrirNavegador;
+    // The session's company, for a web link of a dataset without COD_EMPR;
+    // the hosting form hands it down (unset: 0).
+    std::function<int()> EmpresaSesion;
     // Loads the parameters library (kept loaded) and stores the suite's
     // name through SetParams; raises the Spanish message when it is missing.
     static void GuardarParametros(const char* libreria = "VLuParams.dll");

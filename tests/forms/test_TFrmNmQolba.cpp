@@ -4,6 +4,8 @@
 
 #include "tests/forms/FormaNmQolbaFixture.h"
 
+#include "qbe/qt/TVarunoDBgrid.h"
+#include "qbe/qt/VinculosGrid.h"
 #include "report/qt/ReporteFRXQt.h"
 
 #include <QCheckBox>
@@ -260,6 +262,25 @@ TEST_P(FrmNmQolba, ProcessWithoutSelectionEndsInTheErrorDisplayAndRestoresTheCon
     EXPECT_TRUE(findChild<QWidget>("PnlOkCancel")->isEnabled());
     EXPECT_FALSE(frm->EnProceso());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The population has no COD_EMPR: a web link takes the session's company.
+TEST_P(FrmNmQolba, PopulationGridLinksToTheSessionsCompany)
+{
+    Seleccionar();
+    frm->show();
+    QApplication::processEvents();
+    auto* grid = findChild<TVarunoDBgrid>("VarunoDBgrid1");
+    ASSERT_NE(grid, nullptr);
+    std::vector<std::string> direcciones;
+    grid->CargarParametros = [] {};
+    grid->AbrirNavegador = [&direcciones](const std::string& d) { direcciones.push_back(d); };
+    const std::string destino = "http://intra/x.aspx?K=" + Codificar("u&p&01&q");
+    grid->CrearVinculos({"COD_EMPL"}, plat::Variant(std::vector<plat::Variant>{plat::Variant(destino)}));
+    grid->AbrirVinculo(0);
+    ASSERT_EQ(direcciones.size(), 1u);
+    const std::string& d = direcciones[0];
+    EXPECT_EQ(Decodificar(d.substr(d.find("K=") + 2)).substr(0, 8), "u&p&1&q&");
 }
 
 TEST_P(FrmNmQolba, PlugsTheReportEnginesPreviewIntoTheDataModuleWhileItLives)

@@ -305,7 +305,7 @@ TEST_F(GridLinkTest, HoveringALinkedTitleHighlightsItAlone)
 TEST_F(GridLinkTest, WebTargetStoresTheParametersAndOpensTheEncodedAddress)
 {
     const std::string destino = "http://intra/nomina.aspx?K=" + Codificar("u&p&01x01&q");
-    qApp->setProperty("Tag", 7);
+    grid.EmpresaSesion = [] { return 7; };
     grid.CrearVinculos({"VAL_SUEL"}, Arreglo({destino}));
     Clic(2, Qt::RightButton);
     ASSERT_EQ(direcciones.size(), 1u);
@@ -315,7 +315,7 @@ TEST_F(GridLinkTest, WebTargetStoresTheParametersAndOpensTheEncodedAddress)
     EXPECT_EQ(Decodificar(d.substr(d.find("K=") + 2)), "u&p&7x7&q&\"AND VAL_SUEL=1000\"");
 }
 
-TEST_F(GridLinkTest, CompanyOfTheRecordWinsOverTheApplicationTag)
+TEST_F(GridLinkTest, CompanyOfTheRecordWinsOverTheSessions)
 {
     plat::TClientDataSet conEmpresa;
     conEmpresa.AddField("COD_EMPR", plat::ftSmallint);
@@ -326,7 +326,7 @@ TEST_F(GridLinkTest, CompanyOfTheRecordWinsOverTheApplicationTag)
     conEmpresa.FieldByName("COD_EMPL").SetAsString("");
     conEmpresa.Post();
     fuente.SetDataSet(&conEmpresa);
-    qApp->setProperty("Tag", 7);
+    grid.EmpresaSesion = [] { return 7; };
     grid.CrearVinculos({"COD_EMPL"}, Arreglo({"HTTPS://x/a?k=" + Codificar("1&2&99&4&5&6&7")}));
     Clic(1, Qt::RightButton);
     ASSERT_EQ(direcciones.size(), 1u);
