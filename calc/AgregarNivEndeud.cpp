@@ -13,6 +13,10 @@ constexpr std::size_t kLargoObservacion = 512;
 
 void agregarFila(TClientDataSet& ds, const std::function<void()>& llenar);
 double fraccion(long double porcentaje);
+bool nivelEnFraccion(std::string_view tipEnde);
+// The type as stored, compared exactly: a lower-case "p" keeps the level.
+bool nivelEnFraccion(std::string_view tipEnde) { return tipEnde == "P" || tipEnde == "A"; }
+
 void asignarNivel(TField& nivEnde, const TEntradaNivEndeud& entrada, long double nivel);
 
 }  // namespace
@@ -43,6 +47,11 @@ void AgregarResultadoQolbe(TClientDataSet& cdsQolbe, const TEntradaNivEndeud& en
         campo("POR_MAXI").SetAsFloat(fraccion(c.PorMaxi));
         campo("POR_DISP").SetAsFloat(fraccion(c.PorDisp));
     });
+}
+
+double NivelEnPorcentaje(double nivEnde, std::string_view tipEnde)
+{
+    return nivelEnFraccion(tipEnde) ? nivEnde * 100 : nivEnde;
 }
 
 void AgregarDetalleProto(TClientDataSet& cdsDetProto, const TResultadoNivEndeud& resultado)
@@ -100,7 +109,7 @@ double fraccion(long double porcentaje) { return porcentaje > 0 ? static_cast<do
 void asignarNivel(TField& nivEnde, const TEntradaNivEndeud& entrada, long double nivel)
 {
     const std::string tipo = entrada.Parametro ? entrada.Parametro->TipEnde : std::string();
-    if (tipo == "P" || tipo == "A") {
+    if (nivelEnFraccion(tipo)) {
         nivEnde.DisplayFormat = "##0.00%";
         nivEnde.SetAsFloat(fraccion(nivel));
     } else {

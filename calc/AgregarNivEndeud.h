@@ -8,6 +8,8 @@
 
 #include "calc/CalcNivEndeud.h"
 
+#include <string_view>
+
 namespace plat {
 class TClientDataSet;
 }
@@ -21,6 +23,10 @@ class TClientDataSet;
 // last row written decides it for all.
 void AgregarResultadoQolbe(plat::TClientDataSet& cdsQolbe, const TEntradaNivEndeud& entrada,
                            const TResultadoNivEndeud& resultado);
+
+// A stored NIV_ENDE read back as the percentage it is (8 for 8 %), by the
+// parameter type the row was written with: what reports and listings show.
+double NivelEnPorcentaje(double nivEnde, std::string_view tipEnde);
 
 // The detail rows, in the calculation's order.
 void AgregarDetalleProto(plat::TClientDataSet& cdsDetProto, const TResultadoNivEndeud& resultado);

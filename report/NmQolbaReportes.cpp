@@ -5,9 +5,11 @@
 #include "report/PlantillaIncorporada.h"
 #include "report/ReportEngine.h"
 
+#include "calc/AgregarNivEndeud.h"
 #include "calc/TDtmNmQolba.h"
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
+#include "platform/StrUtils.h"
 #include "platform/TClientDataSet.h"
 
 #include <initializer_list>
@@ -63,12 +65,13 @@ std::string NombreTipoContrato(const plat::TField& tipCnfj, const plat::TField& 
     return {};
 }
 
-// QryGprot holds whichever parameter row the last generation left it on.
-std::string TipoEndeudamiento(plat::TClientDataSet& gprot)
+// The contract row carries its own parameter's type; QryGprot holds only
+// whichever row the module's own generation left it on. Read as the
+// calculation reads it, so a lower-case "p" is a percentage too.
+std::string TipoEndeudamiento(const plat::TField& tipEnde)
 {
-    if (!gprot.Active() || gprot.IsEmpty())
-        return {};
-    return Buscar(kTiposEndeudamiento, gprot.FieldByName("TIP_ENDE").AsString());
+    const std::string tipo = plat::UpperCase(plat::Trim(tipEnde.AsString()));
+    return tipo.empty() ? std::string() : Buscar(kTiposEndeudamiento, tipo.substr(0, 1));
 }
 
 // The master band's before-print: the contract's type names and the error
@@ -77,12 +80,16 @@ void AntesDeImprimirContrato(ReportScript& s)
 {
     s.SetVariable("gStNomTipContr", std::string());
     s.SetVariable("gExTipEnde", std::string());
+    s.SetVariable("gExNivEnde", 0.0);
     s.SetVariable("gStError", std::string());
 
     plat::TClientDataSet& contrato = s.DataSet("QryNmContr");
     s.SetVariable("gStNomTipContr",
                   NombreTipoContrato(contrato.FieldByName("TIP_CNFJ"), contrato.FieldByName("TIP_CONT")));
-    s.SetVariable("gExTipEnde", TipoEndeudamiento(s.DataSet("QryGprot")));
+    const plat::TField& tipEnde = contrato.FieldByName("TIP_ENDE");
+    s.SetVariable("gExTipEnde", TipoEndeudamiento(tipEnde));
+    s.SetVariable("gExNivEnde",
+                  NivelEnPorcentaje(s.DataSet("cdsQolbe").FieldByName("NIV_ENDE").AsFloat(), tipEnde.AsString()));
 
     const bool sinDetalle = s.DataSet("cdsDetProto").IsEmpty();
     s.SetVariable("gStError", sinDetalle ? std::string(kSinDetalle)

@@ -5,6 +5,7 @@
 #include "NmQolbaReportFixture.h"
 #include "ReportTestData.h"
 
+#include "calc/AgregarNivEndeud.h"
 #include "report/NmQolbaReportes.h"
 #include "report/PlantillaIncorporada.h"
 
@@ -60,6 +61,13 @@ protected:
         dm.QryNmContr.Post();
     }
 
+    // The current contract's level as a percentage, whatever its type stored.
+    double Nivel()
+    {
+        return NivelEnPorcentaje(dm.cdsQolbe.FieldByName("NIV_ENDE").AsFloat(),
+                                 dm.QryNmContr.FieldByName("TIP_ENDE").AsString());
+    }
+
     // The concept codes of every contract, in population order.
     std::vector<std::vector<std::string>> ConceptosPorContrato()
     {
@@ -96,7 +104,7 @@ TEST_P(NmQolbaReportes, DetailedPrintsEachContractOnItsPageWithConceptsAndTotals
         EXPECT_EQ(TextOf(page, "TotIngr"), Dinero(dm.cdsQolbe.FieldByName("VAL_INGR").AsFloat()));
         EXPECT_EQ(TextOf(page, "TotEgre"), Dinero(std::abs(dm.cdsQolbe.FieldByName("VAL_EGRO").AsFloat())));
         EXPECT_EQ(TextOf(page, "ValDisp"), Dinero(dm.cdsQolbe.FieldByName("VAL_DISP").AsFloat()));
-        EXPECT_EQ(TextOf(page, "NivEnde"), plat::Format("%2.2f", {Variant(dm.cdsQolbe.FieldByName("NIV_ENDE").AsFloat())}) + " %");
+        EXPECT_EQ(TextOf(page, "NivEnde"), plat::Format("%2.2f", {Variant(Nivel())}) + " %");
         EXPECT_EQ(TextOf(page, "PorMaxi"),
                   plat::Format("%2.2n", {Variant(dm.cdsQolbe.FieldByName("POR_MAXI").AsFloat() * 100)}) + " %");
         EXPECT_EQ(TextOf(page, "LblTotDeli"), "Total Egresos Ley 1527  de 2012");
@@ -148,7 +156,7 @@ TEST_P(NmQolbaReportes, SummaryRunsTheContractsTogetherAndCountsThem)
     // The summary's deductions are all of them, as stored.
     dm.QryNmContr.First();
     EXPECT_EQ(TextOf(r.pages[0], "TotEgre"), Dinero(dm.cdsQolbe.FieldByName("VAL_EGRE").AsFloat()));
-    EXPECT_EQ(TextOf(r.pages[0], "NivEnde"), plat::Format("%2.2n", {Variant(dm.cdsQolbe.FieldByName("NIV_ENDE").AsFloat())}) + " %");
+    EXPECT_EQ(TextOf(r.pages[0], "NivEnde"), plat::Format("%2.2n", {Variant(Nivel())}) + " %");
 }
 
 TEST_P(NmQolbaReportes, PdfTextsMatchTheGoldenFiles)
@@ -186,25 +194,42 @@ TEST_P(NmQolbaReportes, ContractTypeNameFollowsTheFixedTermTypeThenTheGeneralOne
     }
 }
 
-TEST_P(NmQolbaReportes, IndebtednessTypeReadsTheParameterRowLeftByTheGeneration)
+// The first contract's own parameter type names the line and says how its
+// stored level reads: "P" and "A" keep a fraction, the others the percentage.
+TEST_P(NmQolbaReportes, LevelAndTypeFollowTheContractsOwnParameter)
 {
-    dm.QryGprot.AutoApply = false;
-    ASSERT_TRUE(dm.QryGprot.Active());
     struct Caso {
         const char* tipo;
-        const char* esperado;
+        double nivEnde;
+        const char* tipoImpreso;
+        const char* nivelImpreso;
     };
-    const Caso casos[] = {{"P", "PORCENTAJE"}, {"V", "VALOR"}, {"A", "AMBOS"}, {"p", ""}, {"", ""}};
+    const Caso casos[] = {
+        {"P", 0.08, "PORCENTAJE", "8,00 %"},
+        {"A", 0.4189, "AMBOS", "41,89 %"},
+        {"V", 6.82, "VALOR", "6,82 %"},
+        {"p", 8, "PORCENTAJE", "8,00 %"},  // computed as "P", stored as the level itself
+    };
+    // Another type left on the module's parameter row must not show.
+    dm.QryGprot.AutoApply = false;
+    if (!dm.QryGprot.IsEmpty()) {
+        dm.QryGprot.Edit();
+        dm.QryGprot.FieldByName("TIP_ENDE").SetAsString("X");
+        dm.QryGprot.Post();
+    }
     for (const Caso& c : casos) {
         SCOPED_TRACE(std::string("TIP_ENDE '") + c.tipo + "'");
-        if (dm.QryGprot.IsEmpty())
-            dm.QryGprot.Append();
-        else
-            dm.QryGprot.Edit();
-        dm.QryGprot.FieldByName("TIP_ENDE").SetAsString(c.tipo);
-        dm.QryGprot.Post();
-        const rpt::PreparedReport r = rpt::PrepararReporte(dm, "frxRNmQolbe");
-        EXPECT_EQ(Texto(r.pages[0], "TipEnde"), c.esperado);
+        CambiarContrato("TIP_ENDE", Variant(c.tipo));
+        dm.QryNmContr.First();
+        dm.cdsQolbe.Edit();
+        dm.cdsQolbe.FieldByName("NIV_ENDE").SetAsFloat(c.nivEnde);
+        dm.cdsQolbe.Post();
+        for (const char* plantilla : {"frxRNmQolba", "frxRNmQolbe"}) {
+            SCOPED_TRACE(plantilla);
+            const rpt::PreparedReport r = rpt::PrepararReporte(dm, plantilla);
+            EXPECT_EQ(Texto(r.pages[0], "TipEnde"), c.tipoImpreso);
+            EXPECT_EQ(Texto(r.pages[0], "NivEnde"), c.nivelImpreso);
+        }
     }
 }
 
