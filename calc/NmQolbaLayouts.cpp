@@ -235,7 +235,12 @@ void DefinirCdsDetProto1(TClientDataSet& ds)
 }
 
 void DefinirCdsCalBase(TClientDataSet& ds) { DefinirCampos(ds, kCdsCalBase); }
-void DefinirQryNmContr(TClientDataSet& ds) { DefinirCampos(ds, kQryNmContr); }
+void DefinirQryNmContr(TClientDataSet& ds)
+{
+    DefinirCampos(ds, kQryNmContr);
+    // Not for ordering: the listing finds each result row's contract here.
+    ds.IndexDefs().Add("IxContrato", std::string(kIndiceContrato), {}, "");
+}
 void DefinirQryGnDivip(TClientDataSet& ds) { DefinirCampos(ds, kQryGnDivip); }
 void DefinirQryNmEparc(TClientDataSet& ds) { DefinirCampos(ds, kQryNmEparc); }
 void DefinirQryGnEmpre(TClientDataSet& ds) { DefinirCampos(ds, kQryGnEmpre); }

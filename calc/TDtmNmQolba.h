@@ -147,6 +147,8 @@ public:
     static std::string SentenciaDetProtoMssql();
 
 private:
+    // The listing's level of cdsQolbe's current row, as a share (0.08 for 8 %).
+    double NivelDelListado();
     void definirConsultas();
     void crearResultados();
     void enlazarEventos();

@@ -341,6 +341,7 @@ struct TscExcelExport::TColumna {
     TClase Clase;
     std::string Letras;
     std::string Formato;
+    const TColumnaCalculada* Calculada;  // null: the field's own value
 };
 
 // ---- Export -------------------------------------------------------------------------
@@ -430,8 +431,10 @@ std::vector<TscExcelExport::TColumna> TscExcelExport::planearColumnas() const
         if (clase == TClase::NoExportable)
             continue;
         const int numero = static_cast<int>(columnas.size()) + 1;
+        const auto calculada = Calculadas.find(nombre);
+        const TColumnaCalculada* propia = calculada == Calculadas.end() ? nullptr : &calculada->second;
         columnas.push_back({&campo, clase, FormatosExcel::LetrasColumna(numero, FLimites.MaxColumnas),
-                            FormatosExcel::FormatoColumna(campo, fs)});
+                            propia ? propia->Formato : FormatosExcel::FormatoColumna(campo, fs), propia});
     }
     return columnas;
 }
@@ -487,6 +490,8 @@ std::string TscExcelExport::escribirLibro(IVentanaEspera& espera)
             lxw_error error = LXW_NO_ERROR;
             if (campo.IsNull()) {
                 error = worksheet_write_blank(hoja, fila, col, formatos[i]);
+            } else if (c.Calculada) {
+                error = worksheet_write_number(hoja, fila, col, c.Calculada->Valor(), formatos[i]);
             } else if (c.Clase == TClase::Texto) {
                 error = worksheet_write_string(hoja, fila, col, plat::Trim(campo.AsString()).c_str(), formatos[i]);
             } else if (c.Clase == TClase::Memo) {

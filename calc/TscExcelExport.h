@@ -17,6 +17,8 @@
 // is opened. Whatever happens the wait window is closed and the dataset's
 // controls and scroll handlers are given back.
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,14 @@ public:
     std::string FileName;
     std::string WorkSheetTitle;  // blank: "Varuno - " and the dataset's name
     bool ShowExcelAfterExport = true;
+    // Columns whose numbers are computed per record instead of read, by
+    // field name: the value of the current record and the column's number
+    // format. The title, and a blank for a null field, stay the field's.
+    struct TColumnaCalculada {
+        std::function<double()> Valor;
+        std::string Formato;
+    };
+    std::map<std::string, TColumnaCalculada> Calculadas;
 
     // ---- Seams (not owned) ------------------------------------------------------------
     IVentanaEspera* VentanaEspera = nullptr;

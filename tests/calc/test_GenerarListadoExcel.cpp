@@ -100,6 +100,38 @@ TEST_P(ListadoExcel, EveryResultRowWithTheVisibleFieldsEvenWhenFiltered)
     EXPECT_NEAR(libro.Ancho(14), 255, 1) << "Observaciones, capped at the widest column";
 }
 
+// NIV_ENDE stores "P" and "A" as a fraction and the others as the level
+// itself; every row of the sheet reads as the same kind of percentage.
+TEST_P(ListadoExcel, LevelReadsAsAPercentageForEveryType)
+{
+    struct Caso {
+        const char* tipo;
+        double nivEnde;
+        double celda;
+    };
+    const Caso casos[] = {{"P", 0.08, 0.08}, {"A", 0.4189, 0.4189}, {"V", 6.82, 0.0682}, {"p", 8, 0.08}};
+    dm.gBoAbrirExcel = false;
+    dm.QryNmContr.AutoApply = false;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string("TIP_ENDE '") + c.tipo + "'");
+        dm.QryNmContr.First();
+        dm.QryNmContr.Edit();
+        dm.QryNmContr.FieldByName("TIP_ENDE").SetAsString(c.tipo);
+        dm.QryNmContr.Post();
+        dm.cdsQolbe.First();
+        ASSERT_EQ(dm.cdsQolbe.FieldByName("NRO_CONT").AsString(), dm.QryNmContr.FieldByName("NRO_CONT").AsString());
+        dm.cdsQolbe.Edit();
+        dm.cdsQolbe.FieldByName("NIV_ENDE").SetAsFloat(c.nivEnde);
+        dm.cdsQolbe.Post();
+        dm.GenerarListadoExcel();
+        const xlsxtest::Celda nivel = LibroXlsx(dm.gStArchivoExcel).Leer("M2");
+        EXPECT_NEAR(std::stod(nivel.Texto), c.celda, 1e-12);
+        EXPECT_EQ(nivel.Formato, "##0.00%");
+        dm.cdsQolbe.First();
+        EXPECT_DOUBLE_EQ(dm.cdsQolbe.FieldByName("NIV_ENDE").AsFloat(), c.nivEnde) << "the stored value stays";
+    }
+}
+
 TEST_P(ListadoExcel, OpensTheWorkbookWhenAsked)
 {
     dm.GenerarListadoExcel();
