@@ -21,6 +21,7 @@ public:
     // The entry of a library target with its text; false when the library
     // or the entry is missing.
     virtual bool LlamarLibreria(const std::string& ruta, const std::string& entrada, const std::string& texto) = 0;
-    // Starts a command line in a normal window, not waiting for it.
+    // Starts a command line in a normal window, not waiting for it; raises
+    // plat::Exception (Spanish, naming the program) when it cannot start.
     virtual void IniciarPrograma(const std::string& lineaComando) = 0;
 };

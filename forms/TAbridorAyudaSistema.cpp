@@ -1,5 +1,6 @@
 #include "forms/TAbridorAyudaSistema.h"
 
+#include "forms/OrdenAyuda.h"
 #include "platform/Exception.h"
 #include "platform/WideString.h"
 
@@ -63,9 +64,11 @@ bool TAbridorAyudaSistema::LlamarLibreria(const std::string& ruta, const std::st
 
 void TAbridorAyudaSistema::IniciarPrograma(const std::string& lineaComando)
 {
-    QStringList partes = QProcess::splitCommand(QString::fromStdString(lineaComando));
-    if (partes.isEmpty())
-        return;
-    const QString programa = partes.takeFirst();
-    QProcess::startDetached(programa, partes);
+    const std::vector<std::string> palabras =
+        OrdenAyuda::Argumentos(lineaComando, plat::THostLibrary::SearchFolders());
+    QStringList argumentos;
+    for (std::size_t i = 1; i < palabras.size(); ++i)
+        argumentos << QString::fromStdString(palabras[i]);
+    if (!QProcess::startDetached(QString::fromStdString(palabras.front()), argumentos))
+        throw plat::Exception("No fue posible iniciar el programa de ayuda '" + palabras.front() + "'");
 }

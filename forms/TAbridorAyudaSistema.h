@@ -7,7 +7,8 @@
 //
 // Linux stand-ins: "msedge.exe" is the desktop's browser (QDesktopServices),
 // "iexplore.exe" is xdg-open; a library target's entry is called as
-// void F(const char16_t* texto).
+// void F(const char16_t* texto). A program starts only as OrdenAyuda
+// allows, its relative pages looked for beside the module.
 
 #include "forms/IAbridorAyuda.h"
 #include "platform/HostLibrary.h"

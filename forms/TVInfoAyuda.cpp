@@ -25,6 +25,8 @@ const char* const kSinParametros =
     "No ha sido posible encontrar la librería de parámetros Varuno Lunavex: VLuParams.dll\r"
     "Verifique con el administrador del sistema por favor.";
 
+const char* const kSinPrograma = "Este campo no tiene un programa de ayuda registrado";
+
 // Only the label class itself: a derived label has a look of its own.
 QLabel* LabelExacto(QObject* objeto)
 {
@@ -225,6 +227,9 @@ void TVInfoAyuda::InfoClick(QLabel& label)
     const TInfoAyudaControls* entrada = entradaDe(label);
     if (entrada == nullptr)
         return;
+    // The server gives no path for a program it does not know.
+    if (plat::Trim(entrada->Path).empty())
+        throw plat::Exception(kSinPrograma);
     const std::string cond = condicion(label);
     if (plat::UpperCase(entrada->Path).find("HTTP") != std::string::npos)
         abrirWeb(*entrada, label, cond);

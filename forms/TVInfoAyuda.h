@@ -9,8 +9,9 @@
 // default); the labels and datasets are the form's. The label's focus
 // control (the data-aware control beside it) is reached through
 // CampoEnfoque: the field it shows, whose dataset also serves the key
-// mappings. Failures of a click (the parameters library missing for a web
-// page, a malformed address parameter) raise plat::Exception from InfoClick;
+// mappings. Failures of a click (no path for the label, the parameters
+// library missing for a web page, a malformed address parameter, a program
+// that cannot start) raise plat::Exception from InfoClick;
 // a click of the mouse hands them to OnError (a message box by default).
 // User-interface thread only.
 

@@ -70,9 +70,10 @@ std::string EmbeddedDatabaseUri()
 bool PrepareEmbeddedDatabase(const std::string& uri)
 {
     std::unique_ptr<DbConnection> db = OpenDatabase(uri);
+    // Also on a database seeded before: tables added since must exist.
+    CreateSchema(*db);
     if (hasUser(*db))
         return false;
-    CreateSchema(*db);
     SeedOptions options;
     options.endDate = DemoEndDate(plat::Now());
     const SeedPassword password = ResolveSeedPassword({}, options.user, db->Uri());

@@ -128,8 +128,9 @@ std::vector<std::string> ListedPrograms(const std::string& text)
     return names;
 }
 
-// The launch path of each listed program, comma-separated in output
-// element 0; a program the master does not know has an empty path. The
+// The launch path of each listed program (GN_RUTPR), comma-separated in
+// output element 0; a program the master does not know, or one without a
+// path, has an empty path. The
 // command text (it carries the password) is not read.
 Variant BuscarPathProgramaArreglo(ServerContext& context, RpcCallContext& call, std::vector<Variant>& args)
 {
@@ -142,7 +143,10 @@ Variant BuscarPathProgramaArreglo(ServerContext& context, RpcCallContext& call, 
     for (const std::string& program : ListedPrograms(listed)) {
         paths += first ? "" : ",";
         first = false;
-        paths += NameOr(db, "SELECT COD_PROG FROM GN_PROGR WHERE UPPER(COD_PROG) = ?", {Variant(program)}, "");
+        paths += NameOr(db,
+                        "SELECT R.RUT_PROG FROM GN_PROGR P, GN_RUTPR R WHERE UPPER(P.COD_PROG) = ? "
+                        "AND R.COD_PROG = P.COD_PROG",
+                        {Variant(program)}, "");
     }
     args[4] = Variant(std::vector<Variant>{Variant(paths)});
     return Variant(int32_t{0});

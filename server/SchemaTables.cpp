@@ -193,6 +193,11 @@ std::vector<TableDef> buildTables()
     // --- Programs, process log, flags, counters, registration ---
     t.push_back({"GN_PROGR", "Maestro de programas.", columns({{text("COD_PROG", 8), text("NOM_PROG", 80)}, audit()}),
                  {"COD_PROG"}, {}});
+    t.push_back({"GN_RUTPR",
+                 "Cómo se abre cada programa del maestro en esta instalación (la ayuda de un campo lo abre): "
+                 "xdg-open seguido de una dirección http(s) o de una página relativa a la carpeta de los "
+                 "programas, o la ruta absoluta de un programa seguida de sus argumentos.",
+                 columns({{text("COD_PROG", 8), text("RUT_PROG", 255)}, audit()}), {"COD_PROG"}, {}});
     t.push_back({"GN_LOGPR", "Encabezado del log de un proceso.",
                  columns({audit(),
                           {small("COD_EMPR"), integer("RMT_LOGP"), text("COD_USUA", 8), text("COD_PROG", 8),

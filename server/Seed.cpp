@@ -24,6 +24,7 @@ namespace code = seedcode;
 
 constexpr const char* kSeedUser = "SEMILLA";
 constexpr const char* kProgram = "NMQOLBA";
+constexpr const char* kParametersProgram = "VNMEPARC";
 constexpr int kMaxContracts = 1000000;
 constexpr int kMaxMonths = 240;
 // The moment every seeded row says it was written: fixed, so that the data is too.
@@ -194,7 +195,12 @@ private:
 
         TableWriter programs(db_, "GN_PROGR");
         Insert(programs, {{"COD_PROG", txt(kProgram)}, {"NOM_PROG", txt("Reporte Nivel de Endeudamiento")}});
+        Insert(programs, {{"COD_PROG", txt(kParametersProgram)}, {"NOM_PROG", txt("Parámetros de Nómina")}});
         programs.Finish();
+        // The help of the payroll parameters is the page shipped beside the programs.
+        TableWriter paths(db_, "GN_RUTPR");
+        Insert(paths, {{"COD_PROG", txt(kParametersProgram)}, {"RUT_PROG", txt("xdg-open ayuda/VNmEparc.html")}});
+        paths.Finish();
 
         // The percentage override for the companies of flag group 2 only.
         TableWriter flags(db_, "GN_DIGIF");

@@ -4,6 +4,7 @@
 
 #include "tests/forms/FormaNmQolbaFixture.h"
 
+#include "forms/TVInfoAyuda.h"
 #include "qbe/qt/TVarunoDBgrid.h"
 #include "qbe/qt/VinculosGrid.h"
 #include "report/qt/ReporteFRXQt.h"
@@ -110,6 +111,11 @@ TEST_P(FrmNmQolba, StartUpState)
     for (const char* etiqueta : {"lblNmEparcValDdly", "lblNmEparcValLibr"})
         EXPECT_EQ(findChild<QLabel>(etiqueta)->cursor().shape(), Qt::PointingHandCursor)
             << etiqueta << ": linked to the payroll-parameter program";
+    const auto* ayuda = frm->findChild<TVInfoAyuda*>();
+    ASSERT_NE(ayuda, nullptr);
+    ASSERT_EQ(ayuda->Controles().size(), 2u);
+    for (const auto& control : ayuda->Controles())
+        EXPECT_EQ(control->Path, "xdg-open ayuda/VNmEparc.html") << "the demo's help page, from the server";
 }
 
 // On the smallest host window: no scrolling, nothing squeezed below what it

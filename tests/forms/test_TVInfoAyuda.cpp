@@ -1,6 +1,7 @@
 #include "forms/TVInfoAyuda.h"
 
 #include "forms/CifradoAyuda.h"
+#include "forms/OrdenAyuda.h"
 #include "forms/TAbridorAyudaSistema.h"
 #include "platform/Exception.h"
 #include "platform/HostLibrary.h"
@@ -18,7 +19,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -193,6 +197,18 @@ TEST_F(TVInfoAyudaTest, CommandLineUpdatesTheProgramThenStartsItWithTheCondition
         << "a failed update still starts the program";
 }
 
+// The server answers an empty path for a program it does not know: a click
+// says so instead of starting the condition as a program.
+TEST_F(TVInfoAyudaTest, ClickWithoutAProgramIsAMessage)
+{
+    std::string mensaje;
+    ayuda->OnError = [&mensaje](const std::exception& error) { mensaje = error.what(); };
+    enlazar("");
+    clic(lbl1);
+    EXPECT_EQ(mensaje, "Este campo no tiene un programa de ayuda registrado");
+    EXPECT_TRUE(abridor->llamadas.empty());
+}
+
 TEST_F(TVInfoAyudaTest, LibraryTargetGetsItsEntryAndTheParameters)
 {
     ayuda->AsignarEventosMouseDownDLL({&lbl1}, 0, VarArrayOf({VarArrayOf({Variant("C:\\Varuno\\VNmLib.dll"), Variant("P1 P2")})}));
@@ -293,6 +309,71 @@ TEST(TAbridorAyudaSistema, HostLibrariesGetTheirWideTexts)
     EXPECT_FALSE(sistema.LlamarLibreria("NoExisteH26.dll", "FNoExisteH26", "P"));
     unsetenv("VARUNO_PARAMS_FILE");
     std::remove(archivo.c_str());
+}
+
+// The command line comes from the database: only xdg-open with a page or
+// an existing absolute program starts, as an argument vector.
+TEST(OrdenAyuda, StartsOnlyXdgOpenOrAnInstalledProgram)
+{
+    const std::string carpeta = ::testing::TempDir() + "orden-ayuda-" + std::to_string(::getpid());
+    std::filesystem::create_directories(carpeta + "/ayuda");
+    std::ofstream(carpeta + "/ayuda/P.html") << "<html></html>";
+    const std::vector<std::string> carpetas = {"/no/existe", carpeta};
+    using Palabras = std::vector<std::string>;
+    const struct {
+        const char* nombre;
+        std::string linea;
+        Palabras esperado;  // empty: refused
+    } casos[] = {
+        {"pagina relativa, sin la condicion", "xdg-open ayuda/P.html \"AND X = 1\"",
+         {"xdg-open", carpeta + "/ayuda/P.html"}},
+        {"pagina absoluta", "xdg-open " + carpeta + "/ayuda/P.html", {"xdg-open", carpeta + "/ayuda/P.html"}},
+        {"direccion web", "xdg-open https://ayuda.invalid/p?a=1", {"xdg-open", "https://ayuda.invalid/p?a=1"}},
+        {"programa absoluto, sin shell", "/bin/echo $(id); \"AND UPPER(A) = UPPER('x\\\"y')\"",
+         {"/bin/echo", "$(id);", "AND UPPER(A) = UPPER('x\"y')"}},
+        {"pagina que falta", "xdg-open ayuda/Q.html", {}},
+        {"salida de la carpeta", "xdg-open ../ayuda/P.html", {}},
+        {"otro esquema", "xdg-open file:///etc/passwd", {}},
+        {"xdg-open sin pagina", "xdg-open", {}},
+        {"programa relativo", "VNmEparc.exe VNMEPARC 12", {}},
+        {"shell", "sh -c 'rm -rf /tmp/x'", {}},
+        {"programa absoluto que falta", "/opt/varuno/VNmEparc VNMEPARC", {}},
+        {"archivo que no se ejecuta", carpeta + "/ayuda/P.html", {}},
+        {"vacia", "  ", {}},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        if (caso.esperado.empty())
+            EXPECT_THROW(OrdenAyuda::Argumentos(caso.linea, carpetas), plat::Exception);
+        else
+            EXPECT_EQ(OrdenAyuda::Argumentos(caso.linea, carpetas), caso.esperado);
+    }
+    std::filesystem::remove_all(carpeta);
+}
+
+// The demo's help page is shipped beside the programs, where the link finds it.
+TEST(OrdenAyuda, DemoHelpPageIsBesideThePrograms)
+{
+    const std::vector<std::string> orden =
+        OrdenAyuda::Argumentos("xdg-open ayuda/VNmEparc.html", plat::THostLibrary::SearchFolders());
+    ASSERT_EQ(orden.size(), 2u);
+    std::ifstream pagina(orden[1]);
+    std::ostringstream texto;
+    texto << pagina.rdbuf();
+    EXPECT_NE(texto.str().find("Validar después de descuentos de ley"), std::string::npos);
+}
+
+// A failed start used to pass silently: now its message reaches the user.
+TEST(TAbridorAyudaSistema, AProgramThatCannotStartIsAMessage)
+{
+    TAbridorAyudaSistema sistema;
+    try {
+        sistema.IniciarPrograma("VNmEparc.exe VNMEPARC 12 \"AND X = 1\"");
+        ADD_FAILURE() << "started";
+    } catch (const plat::Exception& error) {
+        EXPECT_NE(std::string(error.what()).find("'VNmEparc.exe'"), std::string::npos) << error.what();
+    }
+    EXPECT_NO_THROW(sistema.IniciarPrograma("/bin/true \"AND X = 1\""));
 }
 
 }  // namespace

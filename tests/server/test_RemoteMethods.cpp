@@ -170,7 +170,8 @@ TEST_P(RemoteMethodsTest, BuscarPathGivesOnePathPerListedProgram)
     std::vector<Variant> args = {Variant(std::vector<Variant>{Variant("\"VNmEparc\",\"NmQolba\"")}),
                                  Variant("DEMO clave 1D"), Variant("D"), Variant("DEMO"), Variant()};
     EXPECT_EQ(channel->Call("BuscarPathProgramaArreglo", args).AsInteger(), 0);
-    EXPECT_EQ(args[4][0].ToText(), ",NMQOLBA");
+    // The report itself has no launch path; the parameters open their help page.
+    EXPECT_EQ(args[4][0].ToText(), "xdg-open ayuda/VNmEparc.html,");
 }
 
 TEST(NormalisedStatement, BlanksAndCaseDoNotMatter)
