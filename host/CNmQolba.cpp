@@ -5,6 +5,7 @@
 #include "host/CNmQolba.h"
 
 #include "host/CambioTamano.h"
+#include "host/IdiomaModulo.h"
 #include "host/ModuloObjetos.h"
 #include "lib/VariablesSesion.h"
 #include "platform/StrUtils.h"
@@ -28,6 +29,7 @@ using lib::VariablesSesion;
 
 struct EstadoModulo {
     std::unique_ptr<QApplication> aplicacion;  // only when the host had none
+    std::unique_ptr<host::IdiomaModulo> idioma;
     std::unique_ptr<host::ModuloObjetos> objetos;
     QPointer<QWidget> formaPrincipal;
 };
@@ -57,9 +59,11 @@ uintptr_t cargar(const VariablesSesion::ArgumentosCarga& argumentos)
     EstadoModulo& e = estado();
     try {
         asegurarAplicacion();
+        e.idioma = std::make_unique<host::IdiomaModulo>();
         e.objetos = std::make_unique<host::ModuloObjetos>();
     } catch (...) {
         sesion.Limpiar();
+        e.idioma.reset();
         e.aplicacion.reset();
         throw;
     }
@@ -208,6 +212,7 @@ void VLuUnLoadDll()
     e.formaPrincipal = nullptr;
     e.objetos.reset();
     VariablesSesion::Modulo().Limpiar();
+    e.idioma.reset();
     e.aplicacion.reset();
 }
 

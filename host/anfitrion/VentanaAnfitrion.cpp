@@ -22,16 +22,36 @@ VentanaAnfitrion::VentanaAnfitrion(ModuloDinamico& modulo) : modulo_(modulo)
     resize(1024, 700);
 }
 
+VentanaAnfitrion::~VentanaAnfitrion()
+{
+    // The module owns its form: never let the frame delete it.
+    if (formaPropia_)
+        formaPropia_->setParent(nullptr);
+}
+
 void VentanaAnfitrion::Incrustar(uintptr_t id)
 {
-    QWindow* ventana = VentanaDelProceso(id);
-    if (!ventana)
-        ventana = QWindow::fromWinId(static_cast<WId>(id));
-    if (!ventana)
-        return;
-    contenedor_ = QWidget::createWindowContainer(ventana, marco_);
-    contenedor_->setObjectName("ContenedorModulo");
-    marco_->layout()->addWidget(contenedor_);
+    // The module's own form joins the layout as a child widget: a window
+    // container would keep keyboard focus, tab order and shortcuts out.
+    if (QWidget* forma = QWidget::find(static_cast<WId>(id)); forma && forma->isWindow()) {
+        formaPropia_ = forma;
+        // Its window id was asked for, which made it native: as a plain
+        // child it paints and takes input with the host's window.
+        forma->setAttribute(Qt::WA_NativeWindow, false);
+        forma->setParent(marco_);
+        incrustado_ = forma;
+    } else {
+        QWindow* ventana = VentanaDelProceso(id);
+        if (!ventana)
+            ventana = QWindow::fromWinId(static_cast<WId>(id));
+        if (!ventana)
+            return;
+        incrustado_ = QWidget::createWindowContainer(ventana, marco_);
+        incrustado_->setObjectName("ContenedorModulo");
+    }
+    marco_->layout()->addWidget(incrustado_);
+    incrustado_->show();
+    incrustado_->setFocus();
     avisarTamano();
 }
 
@@ -50,7 +70,7 @@ void VentanaAnfitrion::closeEvent(QCloseEvent* evento)
 
 void VentanaAnfitrion::avisarTamano() const
 {
-    if (contenedor_)
+    if (incrustado_)
         modulo_.CambiarTamano(marco_->height(), marco_->width());
 }
 

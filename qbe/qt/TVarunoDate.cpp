@@ -80,9 +80,14 @@ void TVarunoDate::FormCreate()
                         .arg(kTitulo.red())
                         .arg(kTitulo.green())
                         .arg(kTitulo.blue()));
+    // Day names in a lighter, smaller face than the days: at this width
+    // the bold one elides the longer short names ("mié", "sáb").
+    c.setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
     QTextCharFormat titulo;
     titulo.setBackground(kTitulo);
     titulo.setForeground(Qt::white);
+    titulo.setFontWeight(QFont::Normal);
+    titulo.setFontPointSize(c.font().pointSizeF() - 1);
     c.setHeaderTextFormat(titulo);
     MarcarDiasVecinos(c.yearShown(), c.monthShown());
 }

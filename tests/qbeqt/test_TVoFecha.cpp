@@ -9,8 +9,11 @@
 #include "tests/reportqt/QtTestApp.h"
 
 #include <QCalendarWidget>
+#include <QAbstractItemModel>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
+#include <QTableView>
 #include <QTextCharFormat>
 #include <QTimer>
 #include <QToolButton>
@@ -250,6 +253,33 @@ TEST(VarunoDate, CrossCancels)
 {
     const std::string text = Elegir("05/03/2021", [](TVarunoDate& f) { Cruz(f).click(); });
     EXPECT_EQ(text, "Unknown");
+}
+
+// The module runs in Spanish: every short day name must be read whole in
+// the calendar's fixed width, not elided ("mié", "sáb").
+TEST(VarunoDate, DayHeadersFitTheirColumnsInSpanish)
+{
+    QtTestApp();
+    const QLocale anterior;
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
+    {
+        TVarunoDate form;
+        form.show();
+        QCoreApplication::processEvents();
+        QCalendarWidget& c = Calendar(form);
+        EXPECT_EQ(c.horizontalHeaderFormat(), QCalendarWidget::ShortDayNames);
+        auto& vista = Parte<QTableView>(c, "qt_calendar_calendarview");
+        const QAbstractItemModel& modelo = *vista.model();
+        for (int columna = 0; columna < modelo.columnCount(); ++columna) {
+            const QModelIndex celda = modelo.index(0, columna);
+            const QString texto = modelo.data(celda, Qt::DisplayRole).toString();
+            const QVariant fuente = modelo.data(celda, Qt::FontRole);
+            const QFontMetrics medida(fuente.isValid() ? fuente.value<QFont>() : vista.font());
+            // The item delegate keeps three pixels of margin on each side.
+            EXPECT_LE(medida.horizontalAdvance(texto) + 6, vista.columnWidth(columna)) << texto.toStdString();
+        }
+    }
+    QLocale::setDefault(anterior);
 }
 
 TEST(VarunoDate, NeighbouringMonthsDaysAreSilver)
