@@ -4,6 +4,8 @@
 
 #include "platform/DateFormat.h"
 
+#include <QCalendarWidget>
+#include <QFontMetrics>
 #include <QPainterPath>
 #include <QRegion>
 #include <QTextCharFormat>
@@ -11,11 +13,34 @@
 namespace {
 
 const QColor kTitulo(47, 124, 187);
+// The cell's margins (the item delegate's three pixels a side and a grid
+// line) and the smallest face the day names may take.
+constexpr int kMargenCelda = 7;
+constexpr double kPuntosMinimos = 6;
 
 QDate ToQDate(plat::TDateTime value)
 {
     const plat::DateParts d = plat::DecodeDate(value);
     return {d.year, d.month, d.day};
+}
+
+// At the calendar's fixed width the bold face elides the longer short day
+// names ("mié", "dom"): a plain face, as large as lets every name fit.
+QFont FuenteDias(const QCalendarWidget& c)
+{
+    QFont fuente = c.font();
+    fuente.setBold(false);
+    const int ancho = c.width() / 7 - kMargenCelda;
+    const auto caben = [&] {
+        const QFontMetrics medida(fuente);
+        for (int dia = 1; dia <= 7; ++dia)
+            if (medida.horizontalAdvance(c.locale().dayName(dia, QLocale::ShortFormat)) > ancho)
+                return false;
+        return true;
+    };
+    while (fuente.pointSizeF() > kPuntosMinimos && !caben())
+        fuente.setPointSizeF(fuente.pointSizeF() - 0.5);
+    return fuente;
 }
 
 }  // namespace
@@ -80,14 +105,11 @@ void TVarunoDate::FormCreate()
                         .arg(kTitulo.red())
                         .arg(kTitulo.green())
                         .arg(kTitulo.blue()));
-    // Day names in a lighter, smaller face than the days: at this width
-    // the bold one elides the longer short names ("mié", "sáb").
     c.setHorizontalHeaderFormat(QCalendarWidget::ShortDayNames);
     QTextCharFormat titulo;
     titulo.setBackground(kTitulo);
     titulo.setForeground(Qt::white);
-    titulo.setFontWeight(QFont::Normal);
-    titulo.setFontPointSize(c.font().pointSizeF() - 1);
+    titulo.setFont(FuenteDias(c));
     c.setHeaderTextFormat(titulo);
     MarcarDiasVecinos(c.yearShown(), c.monthShown());
 }

@@ -453,8 +453,6 @@ QAction* ReportPreview::newAction(const char* name, const QString& text, const Q
 
 void ReportPreview::showReport()
 {
-    const QString title = QString::fromStdString(report_.title);
-    setWindowTitle(title.isEmpty() ? QStringLiteral("Vista previa") : QStringLiteral("Vista previa - ") + title);
     match_ = {};
     findStatus_->clear();
     fillOutline();
@@ -476,6 +474,11 @@ void ReportPreview::showPage(int page)
     }
     pageNumber_->setEnabled(count > 0);
     pageLabel_->setText(QStringLiteral("Página %1 de %2").arg(shown).arg(count));
+    // The page in the title too: the task bar (and whatever reads window
+    // titles) tells where the reader is.
+    const QString title = QString::fromStdString(report_.title);
+    setWindowTitle((title.isEmpty() ? QStringLiteral("Vista previa") : QStringLiteral("Vista previa - ") + title) +
+                   QStringLiteral(" (") + pageLabel_->text() + QStringLiteral(")"));
     first_->setEnabled(page > 0);
     previous_->setEnabled(page > 0);
     next_->setEnabled(page + 1 < count);

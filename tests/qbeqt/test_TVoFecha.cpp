@@ -10,6 +10,7 @@
 
 #include <QCalendarWidget>
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -256,13 +257,17 @@ TEST(VarunoDate, CrossCancels)
 }
 
 // The module runs in Spanish: every short day name must be read whole in
-// the calendar's fixed width, not elided ("mié", "sáb").
+// the calendar's fixed width ("mié", "dom"), whatever the screen's font.
 TEST(VarunoDate, DayHeadersFitTheirColumnsInSpanish)
 {
     QtTestApp();
-    const QLocale anterior;
+    const QLocale localAnterior;
+    const QFont fuenteAnterior = QApplication::font();
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Colombia));
-    {
+    for (const double puntos : {9.0, 10.5, 13.0}) {
+        QFont fuente = fuenteAnterior;
+        fuente.setPointSizeF(puntos);
+        QApplication::setFont(fuente);
         TVarunoDate form;
         form.show();
         QCoreApplication::processEvents();
@@ -273,13 +278,14 @@ TEST(VarunoDate, DayHeadersFitTheirColumnsInSpanish)
         for (int columna = 0; columna < modelo.columnCount(); ++columna) {
             const QModelIndex celda = modelo.index(0, columna);
             const QString texto = modelo.data(celda, Qt::DisplayRole).toString();
-            const QVariant fuente = modelo.data(celda, Qt::FontRole);
-            const QFontMetrics medida(fuente.isValid() ? fuente.value<QFont>() : vista.font());
+            const QFontMetrics medida(modelo.data(celda, Qt::FontRole).value<QFont>());
             // The item delegate keeps three pixels of margin on each side.
-            EXPECT_LE(medida.horizontalAdvance(texto) + 6, vista.columnWidth(columna)) << texto.toStdString();
+            EXPECT_LE(medida.horizontalAdvance(texto) + 6, vista.columnWidth(columna))
+                << texto.toStdString() << " a " << puntos << " puntos";
         }
     }
-    QLocale::setDefault(anterior);
+    QApplication::setFont(fuenteAnterior);
+    QLocale::setDefault(localAnterior);
 }
 
 TEST(VarunoDate, NeighbouringMonthsDaysAreSilver)

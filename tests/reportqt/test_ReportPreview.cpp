@@ -325,7 +325,7 @@ TEST_F(ReportPreviewTest, SavesAndOpensPreparedReports)
     trigger("actAbrir");
     EXPECT_EQ(preview->Report().title, "Otro");
     EXPECT_EQ(pageLabel(), QStringLiteral("Página 1 de 7"));
-    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Vista previa - Otro"));
+    EXPECT_EQ(preview->windowTitle(), QStringLiteral("Vista previa - Otro (Página 1 de 7)"));
     EXPECT_TRUE(dialogs->error.isEmpty()) << dialogs->error.toStdString();
 }
 
