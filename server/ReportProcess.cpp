@@ -1,5 +1,6 @@
 #include "server/ReportProcess.h"
 
+#include "server/ProcessRegistration.h"
 #include "server/RemoteMethodsArgs.h"
 #include "server/Schema.h"
 #include "server/SessionData.h"
@@ -14,7 +15,9 @@
 #include "platform/StrUtils.h"
 #include "platform/TClientDataSet.h"
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <set>
 
 namespace server {
@@ -355,6 +358,26 @@ TBaseCalculo AsCalculationBase(const std::vector<CalculationBaseRow>& rows)
     return base;
 }
 
+// One contract's result and detail rows.
+void ComputeContract(const SliceContract& slice, const CompanySetup& setup, const ReportSliceRequest& request,
+                     const std::vector<CalculationBaseRow>& base, plat::TClientDataSet& cdsQolbe,
+                     plat::TClientDataSet& cdsDetProto)
+{
+    TEntradaNivEndeud entrada;
+    entrada.Contrato = slice.contract;
+    entrada.Parametro = slice.parameter;
+    entrada.ValDdly = setup.valDdly;
+    entrada.DoDigifPorEnde = setup.doDigifPorEnde;
+    entrada.Conceptos = setup.concepts;
+    entrada.FecInic = request.start;
+    entrada.FecFina = request.end;
+    entrada.PedirBase = [&base] { return AsCalculationBase(base); };
+    entrada.EsConceptoLey = [&setup](int16_t code) { return setup.statutory.count(code) > 0; };
+    TResultadoNivEndeud resultado;
+    CalcNivEndeud(entrada, resultado);
+    AgregarFilasNivEndeud(cdsQolbe, cdsDetProto, entrada, resultado);
+}
+
 // --- The generic function ---
 
 std::string ElapsedText(std::chrono::steady_clock::duration elapsed)
@@ -365,6 +388,23 @@ std::string ElapsedText(std::chrono::steady_clock::duration elapsed)
 }
 
 const char* const kMethod = "ExecUThProcFunc";
+
+// The client's process number: the session that started the run (data-in's
+// first element, also the thread's session argument); 0 when neither is one.
+int32_t ProcessNumber(const std::vector<Variant>& in, const std::vector<Variant>& dataIn)
+{
+    for (const Variant& v : {ElementOr(dataIn, 0), ElementOr(in, 1)}) {
+        int32_t number = 0;
+        try {
+            number = v.IsEmpty() || v.IsNull() ? 0 : IntegerOf(v, kMethod, "el número del proceso");
+        } catch (const plat::Exception&) {
+            number = 0;
+        }
+        if (number > 0)
+            return number;
+    }
+    return 0;
+}
 
 void ExecUThProcFunc(ServerContext& context, RpcCallContext& call, const std::vector<Variant>& in,
                      std::vector<Variant>& results)
@@ -400,13 +440,32 @@ void ExecUThProcFunc(ServerContext& context, RpcCallContext& call, const std::ve
     NmQolbaLayouts::DefinirCdsDetProto(detail);
     qolbe.CreateDataSet();
     detail.CreateDataSet();
-    GenerarDatos(context.Db(), request, qolbe, detail);
+    DbConnection& db = context.Db();
+    const ServerSettings& settings = context.Settings();
+    ProcessRegistration registration(db, {session.company, ProcessNumber(in, dataIn), session.userCode,
+                                          session.program});
+    std::string registrationError;
+    const auto advance = [&](int32_t contracts, const TContratoNivEndeud& last) {
+        if (!registrationError.empty())
+            return;
+        // The progress row only shows the run: its failure must not cost the slice its rows.
+        try {
+            registration.Advance(contracts, static_cast<int64_t>(last.CodEmpl),
+                                 plat::Trim(last.NomEmpl + " " + last.ApeEmpl));
+        } catch (const plat::EDatabaseError& e) {
+            registrationError = e.what();
+        }
+        if (settings.afterReportProgress)
+            settings.afterReportProgress();
+    };
+    GenerarDatos(db, request, qolbe, detail, advance, static_cast<std::size_t>(std::max(1, settings.reportProgressStep)));
 
     results.push_back(Variant(plat::SaveDataPacket(qolbe)));
     results.push_back(Variant(plat::SaveDataPacket(detail)));
     results.push_back(Variant("Hilo " + std::to_string(thread) + ": " + std::to_string(qolbe.RecordCount()) +
                               " contratos, " + std::to_string(detail.RecordCount()) + " conceptos en " +
-                              ElapsedText(std::chrono::steady_clock::now() - started)));
+                              ElapsedText(std::chrono::steady_clock::now() - started) +
+                              (registrationError.empty() ? "" : " (sin registro del avance: " + registrationError + ")")));
 }
 
 }  // namespace
@@ -417,44 +476,33 @@ std::vector<ContractKey> ParseThreadFilter(std::string_view filter)
 }
 
 void GenerarDatos(DbConnection& db, const ReportSliceRequest& request, plat::TClientDataSet& cdsQolbe,
-                  plat::TClientDataSet& cdsDetProto)
+                  plat::TClientDataSet& cdsDetProto, const SliceProgress& progress, std::size_t chunk)
 {
-    if (request.contracts.empty())
-        return;
-    std::map<ContractKey, SliceContract> population;
-    const std::vector<ContractKey>& keys = request.contracts;
-    for (std::size_t from = 0; from < keys.size(); from += kContractKeysPerStatement)
-        ReadContracts(db, request.company, keys.data() + from,
-                      std::min(kContractKeysPerStatement, keys.size() - from), population);
-    std::vector<ContractKey> present;
-    for (const ContractKey& key : keys)
-        if (population.count(key))
-            present.push_back(key);
-    if (present.empty())
-        return;
-
-    const CompanySetup setup = ReadCompanySetup(db, request.company);
-    const auto bases = ComputeCalculationBases(
-        db, {request.company, setup.basePrototype, request.start, request.end, request.reportType}, present);
-
+    chunk = std::clamp<std::size_t>(chunk, 1, kContractKeysPerStatement);
+    std::optional<CompanySetup> setup;  // read with the first chunk that has contracts
     int recNo = 0;
-    for (const ContractKey& key : present) {
-        SliceContract& slice = population.at(key);
-        slice.contract.RecNo = ++recNo;
-        TEntradaNivEndeud entrada;
-        entrada.Contrato = slice.contract;
-        entrada.Parametro = slice.parameter;
-        entrada.ValDdly = setup.valDdly;
-        entrada.DoDigifPorEnde = setup.doDigifPorEnde;
-        entrada.Conceptos = setup.concepts;
-        entrada.FecInic = request.start;
-        entrada.FecFina = request.end;
-        const std::vector<CalculationBaseRow>& base = bases.at(key);
-        entrada.PedirBase = [&base] { return AsCalculationBase(base); };
-        entrada.EsConceptoLey = [&setup](int16_t code) { return setup.statutory.count(code) > 0; };
-        TResultadoNivEndeud resultado;
-        CalcNivEndeud(entrada, resultado);
-        AgregarFilasNivEndeud(cdsQolbe, cdsDetProto, entrada, resultado);
+    const std::vector<ContractKey>& keys = request.contracts;
+    for (std::size_t from = 0; from < keys.size(); from += chunk) {
+        const std::size_t count = std::min(chunk, keys.size() - from);
+        std::map<ContractKey, SliceContract> population;
+        ReadContracts(db, request.company, keys.data() + from, count, population);
+        std::vector<ContractKey> present;
+        for (std::size_t i = from; i < from + count; ++i)
+            if (population.count(keys[i]))
+                present.push_back(keys[i]);
+        if (present.empty())
+            continue;
+        if (!setup)
+            setup = ReadCompanySetup(db, request.company);
+        const auto bases = ComputeCalculationBases(
+            db, {request.company, setup->basePrototype, request.start, request.end, request.reportType}, present);
+        for (const ContractKey& key : present) {
+            SliceContract& slice = population.at(key);
+            slice.contract.RecNo = ++recNo;
+            ComputeContract(slice, *setup, request, bases.at(key), cdsQolbe, cdsDetProto);
+        }
+        if (progress)
+            progress(static_cast<int32_t>(present.size()), population.at(present.back()).contract);
     }
 }
 

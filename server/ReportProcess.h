@@ -17,8 +17,11 @@
 #include "server/GenericFunctions.h"
 #include "server/ServerContext.h"
 
+#include "calc/CalcNivEndeud.h"
+
 #include "platform/DateTime.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,12 +45,19 @@ struct ReportSliceRequest {
     std::vector<ContractKey> contracts;
 };
 
+// After each chunk of a slice: how many contracts it computed and the last
+// of them.
+using SliceProgress = std::function<void(int32_t contracts, const TContratoNivEndeud& last)>;
+
 // Appends the rows of the slice's contracts (those of the population:
 // active contracts with their group's parameter) to open datasets laid out
 // as cdsQolbe and cdsDetProto, in the slice's order. Keys that are not in
-// the population give no row.
+// the population give no row. The contracts are computed in chunks of
+// `chunk` keys (at most kContractKeysPerStatement), `progress` called after
+// each chunk that computed any.
 void GenerarDatos(DbConnection& db, const ReportSliceRequest& request, plat::TClientDataSet& cdsQolbe,
-                  plat::TClientDataSet& cdsDetProto);
+                  plat::TClientDataSet& cdsDetProto, const SliceProgress& progress = {},
+                  std::size_t chunk = kContractKeysPerStatement);
 
 // Adds "ExecUThProcFunc" to the generic functions.
 void AddReportProcess(GenericFunctions& functions, ServerContext& context);

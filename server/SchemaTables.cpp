@@ -227,7 +227,9 @@ std::vector<TableDef> buildTables()
                   text("COD_USUA", 8), text("COD_PROG", 8), flag("RES_RGPR"), text("DES_RGPR", 255),
                   stamp("FEC_RGPR"), number("NUM_RGPR", 15, 0)},
                  {},
-                 {{"GN_RGPRO_PROCESO", {"COD_EMPR", "RMT_IPRO"}}}});
+                 // The report process's workers add to their run's row with an upsert on GN_RGPRO_FILA.
+                 {{"GN_RGPRO_PROCESO", {"COD_EMPR", "RMT_IPRO"}},
+                  {"GN_RGPRO_FILA", {"COD_EMPR", "RMT_IPRO", "COD_USUA", "COD_PROG", "RES_RGPR"}, true}}});
 
     // --- Users, login and sessions ---
     t.push_back({"GN_TUSUA", "Tipos de usuario: A auditor, C con permisos por programa, D administrador.",

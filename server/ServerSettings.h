@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace server {
@@ -35,6 +36,14 @@ struct ServerSettings {
         std::chrono::seconds lockTime{15 * 60};    // zero: until an administrator unlocks
         std::chrono::seconds window{15 * 60};      // a failure after this long starts the count again
     } login;
+
+    // The report process advances its run's progress row (GN_RGPRO) after
+    // every this many contracts of a slice, computing them in chunks of at
+    // most this size (capped at the keys one statement binds).
+    int reportProgressStep = 500;
+    // Test hook: runs on the worker's thread after each progress step of
+    // the report process, so that a test can make a run slow.
+    std::function<void()> afterReportProgress;
 
     std::string readerRole = "varuno_lectura";  // PostgreSQL role of the provider reads (ReadScope.h)
 };

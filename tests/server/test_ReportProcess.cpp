@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <set>
+#include <thread>
 
 namespace servertest {
 namespace {
@@ -163,19 +165,19 @@ protected:
     }
 
     ProcessAnswer Run(const std::string& filter, int thread = 1, const std::string& kind = "N",
-                      plat::TDateTime start = kStart)
+                      plat::TDateTime start = kStart, data::RpcChannel* on = nullptr, int32_t process = 1)
     {
-        const std::vector<Variant> dataIn = {Variant(int32_t{1}),     Variant(uint8_t(thread)),
+        const std::vector<Variant> dataIn = {Variant(process),        Variant(uint8_t(thread)),
                                              Variant(filter),         Variant::FromDate(start),
                                              Variant::FromDate(kEnd), Variant(false),
                                              Variant(kind)};
         std::vector<Variant> args = {
-            Variant(std::vector<Variant>{Variant("ExecUThProcFunc"), Variant(dataIn), Variant(int32_t{1}),
+            Variant(std::vector<Variant>{Variant("ExecUThProcFunc"), Variant(dataIn), Variant(process),
                                          Variant(int32_t{thread}), Variant("GenerarDatos"),
                                          Variant("SELECT no se ejecuta"), Variant(filter)}),
             Variant()};
         ProcessAnswer answer;
-        answer.result = channel->Call("Generic", args).AsInteger();
+        answer.result = (on ? *on : *channel).Call("Generic", args).AsInteger();
         const std::vector<Variant>& out = args[1].Elements();
         auto text = [&out](std::size_t i) { return i < out.size() ? out[i].ToText() : std::string(); };
         answer.error = text(0);
@@ -403,7 +405,133 @@ TEST_P(ReportProcessTest, EmptyFilterGivesNoRows)
     EXPECT_EQ(qolbe.RecordCount(), 0);
 }
 
+struct ProgressRow {
+    int64_t rows = 0;
+    int32_t count = 0;
+    double total = -1;
+    std::string user, program, name;
+    int64_t employee = 0;
+    bool stamped = false;
+};
+
+class ReportProgressTest : public ReportProcessTest {
+protected:
+    void SetUp() override
+    {
+        ReportProcessTest::SetUp();
+        if (IsSkipped())
+            return;
+        // Small steps, so one slice advances its row several times.
+        settings.reportProgressStep = kStep;
+        settings.afterReportProgress = [this] { ++writes; };
+        channel.reset();
+        app = std::make_unique<server::AppServer>(settings);
+        channel = std::make_unique<server::InProcessRpcChannel>(app->Dispatcher());
+        const LoginAnswer form = LoginDemo();
+        ASSERT_EQ(form.result, 0) << form.message;
+        process = form.out.at(12).AsInteger();
+    }
+
+    // A worker's own session, as each thread of the client opens one.
+    std::unique_ptr<server::InProcessRpcChannel> Worker()
+    {
+        auto worker = std::make_unique<server::InProcessRpcChannel>(app->Dispatcher());
+        EXPECT_EQ(Login(*worker, kDemoUser, kDemoPassword).result, 0);
+        return worker;
+    }
+
+    ProgressRow Row(int32_t of)
+    {
+        ProgressRow r;
+        r.rows = db->QueryValue("SELECT COUNT(*) FROM GN_RGPRO WHERE COD_EMPR = 1 AND RMT_IPRO = ?", {Variant(of)})
+                     .AsInteger();
+        auto st = db->Prepare("SELECT NRO_REGI, NUM_RGPR, COD_USUA, COD_PROG, NOM_EMPL, COD_EMPL, FEC_RGPR "
+                              "FROM GN_RGPRO WHERE COD_EMPR = 1 AND RMT_IPRO = ?");
+        st->Bind(1, Variant(of));
+        if (st->Execute()) {
+            r.count = static_cast<int32_t>(st->GetInt64(0));
+            r.total = st->GetDouble(1);
+            r.user = st->GetText(2);
+            r.program = st->GetText(3);
+            r.name = st->GetText(4);
+            r.employee = st->GetInt64(5);
+            r.stamped = !st->IsNull(6);
+        }
+        return r;
+    }
+
+    static constexpr int kStep = 7;
+    std::atomic<int> writes{0};
+    int32_t process = 0;
+};
+
+TEST_P(ReportProgressTest, SlicesOfOneRunAdvanceOneRowWithoutLosingCounts)
+{
+    const std::vector<ContractKey> keys = Keys();
+    ASSERT_GT(keys.size(), 3u * kStep);
+    const std::size_t third = keys.size() / 3;
+    const std::vector<ContractKey> first(keys.begin(), keys.begin() + third);
+
+    auto worker = Worker();
+    ASSERT_EQ(Run(FilterOf(first), 1, "N", kStart, worker.get(), process).result, 0);
+    ProgressRow row = Row(process);
+    EXPECT_EQ(row.rows, 1);
+    EXPECT_EQ(row.count, static_cast<int32_t>(first.size()));
+    EXPECT_EQ(writes.load(), static_cast<int>((first.size() + kStep - 1) / kStep)) << "once per step, not per contract";
+    EXPECT_EQ(row.employee, first.back().employee) << "names the last contract computed";
+    EXPECT_FALSE(row.name.empty());
+    EXPECT_EQ(row.total, 0) << "the display keeps the count the client prepared";
+    EXPECT_EQ(row.user, "DEMO");
+    EXPECT_EQ(row.program, "NMQOLBA");
+    EXPECT_TRUE(row.stamped);
+
+    // The other two slices at once, each on its own worker session.
+    std::vector<std::thread> threads;
+    std::vector<int32_t> results(2, -1);
+    for (int i = 0; i < 2; ++i) {
+        const std::vector<ContractKey> slice(keys.begin() + static_cast<std::ptrdiff_t>(third * (i + 1)),
+                                             i == 0 ? keys.begin() + static_cast<std::ptrdiff_t>(2 * third)
+                                                    : keys.end());
+        threads.emplace_back([this, i, slice, &results] {
+            auto own = Worker();
+            results[static_cast<std::size_t>(i)] = Run(FilterOf(slice), i + 2, "N", kStart, own.get(), process).result;
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(results, (std::vector<int32_t>{0, 0}));
+    row = Row(process);
+    EXPECT_EQ(row.rows, 1);
+    EXPECT_EQ(row.count, static_cast<int32_t>(keys.size()));
+
+    // The client's clean-up removes it.
+    std::vector<Variant> args = {
+        Variant(std::vector<Variant>{
+            Variant(" DELETE FROM GN_RGPRO  WHERE (COD_EMPR = :PSM_COD_EMPR) AND        (RMT_IPRO = :PIN_RMT_IPRO) AND "
+                    "       (UPPER (COD_USUA) = UPPER (:PST_COD_USUA)) AND        (UPPER (COD_PROG) = UPPER "
+                    "(:PST_COD_PROG)) "),
+            Variant(int16_t{1}), Variant(process), Variant("demo"), Variant("nmqolba")}),
+        Variant(std::vector<Variant>{}), Variant("")};
+    ASSERT_EQ(channel->Call("EjecutarSQL", args).AsInteger(), 0) << args[2].ToText();
+    EXPECT_EQ(Row(process).rows, 0);
+}
+
+TEST_P(ReportProgressTest, AProcessNumberThatIsNotOneOfTheUsersSessionsIsNotWritten)
+{
+    AddUser("OTRO", "clave-otro", false, {1}, "D");
+    auto other = std::make_unique<server::InProcessRpcChannel>(app->Dispatcher());
+    const LoginAnswer login = Login(*other, "OTRO", "clave-otro");
+    ASSERT_EQ(login.result, 0) << login.message;
+    const std::vector<ContractKey> keys = Keys();
+    for (const int32_t foreign : {process, process + 1000})
+        EXPECT_EQ(Run(FilterOf(keys), 1, "N", kStart, other.get(), foreign).result, 0);
+    EXPECT_EQ(Row(process).rows, 0) << "DEMO's display stays DEMO's";
+    EXPECT_EQ(Row(process + 1000).rows, 0);
+    EXPECT_EQ(writes.load(), static_cast<int>((keys.size() + kStep - 1) / kStep) * 2) << "the run itself goes on";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ReportProcessTest, testing::ValuesIn(AllBackends()), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, ReportProgressTest, testing::ValuesIn(AllBackends()), BackendName);
 
 }  // namespace
 }  // namespace servertest
