@@ -458,6 +458,9 @@ void TFrmNmQolba::ReiniciarProgreso(int32_t cantidad)
     ui->LblNomEmpl->clear();
     ui->LblEllapsed->clear();
     ui->LblItemActual->setText(QString("0 de %1").arg(cantidad));
+    InicializarEstProc(FBarra.get(), cantidad, FLblNomEmpl.get(), FLblEllapsed.get(), FLblItemActual.get(), nullptr,
+                       false);
+    QApplication::processEvents();
 }
 
 void TFrmNmQolba::BitBtnProceso(QObject* sender)
@@ -470,9 +473,6 @@ void TFrmNmQolba::BitBtnProceso(QObject* sender)
     try {
         DtmGnLibre.LimpiarLogErrores(DCOMCnction, S.gSmCodEmpr, S.gInSessionId, S.gStCodUsua, S.gStNomProg);
         ReiniciarProgreso(0);
-        InicializarEstProc(FBarra.get(), 0, FLblNomEmpl.get(), FLblEllapsed.get(), FLblItemActual.get(), nullptr,
-                           false);
-        QApplication::processEvents();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         findChild<QWidget*>("PnlOkCancel")->setEnabled(false);
         ui->VarunoDBgrid1->setEnabled(false);
@@ -588,6 +588,8 @@ void TFrmNmQolba::ObtenerDatos()
     try {
         ui->pnlCargando->show();
         QApplication::processEvents();
+        // A run that failed left its progress row: this one must count from 0.
+        LimpiarRegistroProc(DCOMCnction, S.gSmCodEmpr, S.gInSessionId, S.gStCodUsua, S.gStNomProg);
         ReiniciarProgreso(DtmNmQolba.QryNmContr.RecordCount());
         SetPageControlTab(*ui->pgCtrl, 1, true, true);
 

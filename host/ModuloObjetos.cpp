@@ -2,8 +2,10 @@
 
 #include "calc/TDtmNmQolba.h"
 #include "forms/TFrmNmQolba.h"
+#include "forms/TEstProcTimerQt.h"
 #include "forms/TFrmProgress.h"
 #include "lib/TDtmGnLibre.h"
+#include "lib/UEstProc.h"
 #include "lib/VariablesSesion.h"
 #include "notes/NotasForma.h"
 #include "report/qt/RptErroresQt.h"
@@ -38,6 +40,10 @@ ModuloObjetos::ModuloObjetos()
       frmProgress_(CrearFormaProgreso(*frmNmQolba_)),
       rptErrores_(std::make_unique<rpt::RptErroresQt>(frmNmQolba_.get()))
 {
+    // The process-state display ticks on the event loop; a previous load's
+    // display pointed at that load's controls.
+    LiberarEstProc();
+    SetFabricaTimerEstProc([]() -> std::unique_ptr<IEstProcTimer> { return std::make_unique<TEstProcTimerQt>(); });
     dtmGnLibre_->ReporteErrores = rptErrores_.get();
     auto& forma = static_cast<TFrmNmQolba&>(*frmNmQolba_);
     notas_ = std::make_unique<NotasForma>(&forma.DCOMCnction, lib::VariablesSesion::Modulo().gStCodUsua,
@@ -47,6 +53,9 @@ ModuloObjetos::ModuloObjetos()
 
 ModuloObjetos::~ModuloObjetos()
 {
+    // Its timer goes before the application, its controls with the form.
+    LiberarEstProc();
+    SetFabricaTimerEstProc({});
     static_cast<TFrmNmQolba&>(*frmNmQolba_).Notas = nullptr;
     notas_.reset();
     dtmGnLibre_->ReporteErrores = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // The objects of one load of the module, held from VLuLoadDll to
 // VLuUnLoadDll: the two data modules, the main form and the progress
-// window. The constructor creates them and the destructor frees them in
+// window; while they live, the shared process-state display (UEstProc)
+// refreshes on a Qt timer. The constructor creates them and the destructor frees them in
 // the order the unload needs (progress window; main form closed, so its
 // close handling runs, then freed; general library; calculation module).
 //

@@ -1,20 +1,27 @@
 // The data run as the form drives it: rows of the demo company reach
 // cdsQolbe and the template, the final message box, reuse of the rows on a
-// second preview, a worker failure that keeps the rows that arrived, and a
-// second run refused while one runs.
+// second preview, a worker failure that keeps the rows that arrived, a
+// second run refused while one runs, and the progress page of a slow run.
 
 #include "tests/forms/FormaNmQolbaFixture.h"
 
 #include "calc/IAbridorArchivo.h"
+#include "forms/TEstProcTimerQt.h"
+#include "lib/UEstProc.h"
 #include "server/InProcessRpcChannel.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <set>
+#include <thread>
 
 namespace {
 
@@ -161,6 +168,84 @@ TEST_P(FormDataRunDosHilos, AFailingWorkerKeepsTheRowsThatArrived)
 }
 
 INSTANTIATE_TEST_SUITE_P(Motores, FormDataRunDosHilos, testing::Values(qolbatest::Motor::Sqlite),
+                         qolbatest::NombreMotor);
+
+}  // namespace
+
+namespace {
+
+// A server that pauses after every two contracts: the run lasts several
+// refreshes of the progress page.
+class FormDataRunLenta : public FormDataRun {
+protected:
+    FormDataRunLenta()
+    {
+        settings.reportProgressStep = 2;
+        settings.afterReportProgress = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+    }
+
+    void SetUp() override
+    {
+        // The module's display, on the event loop as a load installs it.
+        SetFabricaTimerEstProc([]() -> std::unique_ptr<IEstProcTimer> { return std::make_unique<TEstProcTimerQt>(); });
+        LiberarEstProc();
+        FormDataRun::SetUp();
+    }
+
+    void TearDown() override
+    {
+        LiberarEstProc();
+        SetFabricaTimerEstProc({});
+        FormDataRun::TearDown();
+    }
+};
+
+TEST_P(FormDataRunLenta, TheProgressPageMovesDuringTheRun)
+{
+    Preparar();
+    const int poblacion = dm->QryNmContr.RecordCount();
+    const std::string total = " de " + std::to_string(poblacion);
+    QProgressBar* gauge = findChild<QProgressBar>("GgePorProc");
+    QLabel* item = findChild<QLabel>("LblItemActual");
+    QLabel* tiempo = findChild<QLabel>("LblEllapsed");
+    QLabel* empleado = findChild<QLabel>("LblNomEmpl");
+
+    std::string alEmpezar;
+    int maximoAlEmpezar = -1;
+    std::set<std::string> contadores, tiempos;
+    std::set<int> posiciones;
+    bool conEmpleado = false;
+    frm->AlEsperar = [&] {
+        if (alEmpezar.empty()) {
+            alEmpezar = item->text().toStdString();
+            maximoAlEmpezar = gauge->maximum();
+            // Shorter than the 10 s of a real refresh, still ticked by the event loop.
+            EstProcActual()->Timer().SetInterval(300);
+        }
+        const std::string contador = item->text().toStdString();
+        if (contador.rfind("0 de ", 0) != 0) {
+            contadores.insert(contador);
+            posiciones.insert(gauge->value());
+            tiempos.insert(tiempo->text().toStdString());
+            conEmpleado = conEmpleado || !empleado->text().isEmpty();
+        }
+    };
+    Preliminar();
+    ASSERT_EQ(Cajas(TTipoMensaje::Informacion, "Terminado exitosamente!"), 1) << mensajes.Ultimo();
+
+    EXPECT_EQ(alEmpezar, "0" + total) << "the count is there from the start";
+    EXPECT_EQ(maximoAlEmpezar, poblacion);
+    EXPECT_GE(contadores.size(), 2u) << "the counter moved during the run";
+    for (const std::string& c : contadores)
+        EXPECT_EQ(c.substr(c.find(' ')), total) << c;
+    EXPECT_GE(posiciones.size(), 2u);
+    EXPECT_GT(*posiciones.begin(), 0);
+    EXPECT_GE(tiempos.size(), 2u) << "the elapsed time moved";
+    EXPECT_TRUE(conEmpleado);
+    EXPECT_EQ(db->QueryValue("SELECT COUNT(*) FROM GN_RGPRO").AsInteger(), 0) << "the run's row is removed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Motores, FormDataRunLenta, testing::Values(qolbatest::Motor::Sqlite),
                          qolbatest::NombreMotor);
 
 }  // namespace

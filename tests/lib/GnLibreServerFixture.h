@@ -63,7 +63,6 @@ protected:
         options.user = "DEMO";
         options.passwordHash = server::HashPassword("clave-demo");
         server::SeedDatabase(*db, options);
-        server::ServerSettings settings;
         settings.dbUri = uri;
         settings.mailboxKeyFile = folder + "/buzon.key";
         app = std::make_unique<server::AppServer>(settings);
@@ -109,6 +108,8 @@ protected:
     // The seeded company's size; a derived fixture may change them in its constructor.
     int seedContracts = 5;
     int seedMonths = 1;
+    // The server's settings; SetUp fills in the database and the mailbox key.
+    server::ServerSettings settings;
     std::string folder, uri, schema;
     std::unique_ptr<server::DbConnection> db;
     std::unique_ptr<server::AppServer> app;
