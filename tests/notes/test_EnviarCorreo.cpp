@@ -22,8 +22,7 @@ protected:
             return;
         if (!CrearCertificado(folder, "servidor"))
             GTEST_SKIP() << "openssl no pudo crear el certificado de prueba";
-        server::ServerSettings settings;
-        settings.mailboxKeyFile = folder + "/buzon.key";
+        // The fixture's server keeps its mailbox key in folder/buzon.key.
         db->Execute("UPDATE GN_USUAR SET NOM_USUA = 'Demo Núñez', USU_MBOX = 'demo@prueba.local', PAS_MBOX = ? "
                     "WHERE COD_USUA = 'DEMO'",
                     {plat::Variant(server::EncryptMailboxPassword(settings, "DEMO", "secreto-7391"))});
