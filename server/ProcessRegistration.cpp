@@ -26,6 +26,12 @@ constexpr std::size_t kUserWidth = 8;
 constexpr std::size_t kProgramWidth = 8;
 constexpr std::size_t kNameWidth = 128;
 
+// Rows of the user's runs whose session is over: the client that would
+// have removed them (LimpiarRegistroProc) is gone.
+constexpr const char* kRemoveEnded =
+    "DELETE FROM GN_RGPRO WHERE COD_EMPR = ? AND UPPER(COD_USUA) = UPPER(?) AND NOT EXISTS ("
+    "SELECT 1 FROM GN_SESIO S WHERE S.RMT_SESI = GN_RGPRO.RMT_IPRO AND S.FEC_SALI IS NULL AND S.FEC_VENC > ?)";
+
 bool IsSessionOf(DbConnection& db, int32_t process, const std::string& user)
 {
     return !db.QueryValue("SELECT 1 FROM GN_SESIO WHERE RMT_SESI = ? AND UPPER(COD_USUA) = UPPER(?)",
@@ -40,6 +46,9 @@ ProcessRegistration::ProcessRegistration(DbConnection& db, Key key) : db_(db), k
     key_.user = plat::Utf8Left(plat::Trim(key_.user), kUserWidth);
     key_.program = plat::Utf8Left(plat::Trim(key_.program), kProgramWidth);
     active_ = key_.process > 0 && IsSessionOf(db_, key_.process, key_.user);
+    if (active_)
+        db_.Execute(kRemoveEnded, {Variant(static_cast<int16_t>(key_.company)), Variant(key_.user),
+                                   Variant::FromDate(plat::Now())});
 }
 
 void ProcessRegistration::Advance(int32_t contracts, int64_t employee, const std::string& name)

@@ -9,8 +9,10 @@
 // (an upsert on the row's unique index), so concurrent slices never lose a
 // count and no slice needs a lock of its own. The row is written only when
 // the process number is a session of the caller's user: a worker cannot
-// move another user's display. Database errors pass through as
-// plat::EDatabaseError.
+// move another user's display. Registering also removes the user's rows
+// of runs whose session has ended or expired (a client that stopped, or
+// one that never cleans up, such as a batch run). Database errors pass
+// through as plat::EDatabaseError.
 
 #include "server/DbConnection.h"
 
@@ -32,8 +34,9 @@ public:
     static constexpr const char* kRowCode = "G";
     static constexpr const char* kStep = "Generando los datos del reporte";
 
-    // Checks the process number against the caller's sessions; the
-    // connection must outlive the registration.
+    // Checks the process number against the caller's sessions and removes
+    // the rows of the user's ended runs; the connection must outlive the
+    // registration.
     ProcessRegistration(DbConnection& db, Key key);
 
     // False when the process number is not one of the user's sessions:

@@ -530,6 +530,34 @@ TEST_P(ReportProgressTest, AProcessNumberThatIsNotOneOfTheUsersSessionsIsNotWrit
     EXPECT_EQ(writes.load(), static_cast<int>((keys.size() + kStep - 1) / kStep) * 2) << "the run itself goes on";
 }
 
+TEST_P(ReportProgressTest, ARunRemovesTheRowsOfTheUsersEndedRuns)
+{
+    const auto stale = [this](int32_t of, const std::string& user) {
+        db->Execute("INSERT INTO GN_RGPRO (RMT_IPRO, COD_EMPR, NRO_REGI, COD_USUA, COD_PROG, RES_RGPR, NUM_RGPR) "
+                    "VALUES (?, 1, 5, ?, 'NMQOLBA', 'G', 0)",
+                    {Variant(of), Variant(user)});
+    };
+    auto ended = Worker();
+    const int32_t endedSession = static_cast<int32_t>(
+        db->QueryValue("SELECT MAX(RMT_SESI) FROM GN_SESIO").AsInteger());
+    std::vector<Variant> program = {Variant("NMQOLBA")};
+    ended->Call("ActualizarSalidas", program);
+    auto live = Worker();
+    const int32_t liveSession = static_cast<int32_t>(
+        db->QueryValue("SELECT MAX(RMT_SESI) FROM GN_SESIO").AsInteger());
+    stale(endedSession, "DEMO");
+    stale(process + 1000, "demo");  // no such session
+    stale(liveSession, "DEMO");      // a run still going
+    stale(process + 1001, "OTRO");   // another user's
+    const std::vector<ContractKey> keys = Keys();
+    ASSERT_EQ(Run(FilterOf({keys.front()}), 1, "N", kStart, live.get(), process).result, 0);
+    EXPECT_EQ(Row(endedSession).rows, 0);
+    EXPECT_EQ(Row(process + 1000).rows, 0);
+    EXPECT_EQ(Row(liveSession).rows, 1);
+    EXPECT_EQ(Row(process + 1001).rows, 1);
+    EXPECT_EQ(Row(process).count, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ReportProcessTest, testing::ValuesIn(AllBackends()), BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, ReportProgressTest, testing::ValuesIn(AllBackends()), BackendName);
 
