@@ -458,14 +458,16 @@ void ExecUThProcFunc(ServerContext& context, RpcCallContext& call, const std::ve
         if (settings.afterReportProgress)
             settings.afterReportProgress();
     };
-    GenerarDatos(db, request, qolbe, detail, advance, static_cast<std::size_t>(std::max(1, settings.reportProgressStep)));
+    GenerarDatos(db, request, qolbe, detail, advance,
+                 static_cast<std::size_t>(std::max(1, settings.reportProgressStep)));
 
     results.push_back(Variant(plat::SaveDataPacket(qolbe)));
     results.push_back(Variant(plat::SaveDataPacket(detail)));
+    const std::string unregistered =
+        registrationError.empty() ? "" : " (sin registro del avance: " + registrationError + ")";
     results.push_back(Variant("Hilo " + std::to_string(thread) + ": " + std::to_string(qolbe.RecordCount()) +
                               " contratos, " + std::to_string(detail.RecordCount()) + " conceptos en " +
-                              ElapsedText(std::chrono::steady_clock::now() - started) +
-                              (registrationError.empty() ? "" : " (sin registro del avance: " + registrationError + ")")));
+                              ElapsedText(std::chrono::steady_clock::now() - started) + unregistered));
 }
 
 }  // namespace
