@@ -14,11 +14,6 @@ namespace {
 constexpr int32_t kAllRecords = -1;
 constexpr int32_t kNoErrorLimit = -1;
 
-struct ReconcileItem {
-    std::string message;
-    TUpdateKind kind;
-};
-
 plat::Variant paramTriples(const plat::TParams& params)
 {
     std::vector<plat::Variant> triples;
@@ -29,9 +24,16 @@ plat::Variant paramTriples(const plat::TParams& params)
     return plat::Variant(std::move(triples));
 }
 
-TUpdateKind kindOf(plat::RowState state)
+// The columns the server puts before the row's own values.
+bool isErrorColumn(const std::string& name)
 {
-    switch (state) {
+    return plat::SameText(name, "ERROR_ROW") || plat::SameText(name, "ERROR_STATE") ||
+           plat::SameText(name, "ERROR_MESSAGE");
+}
+
+TUpdateKind kindOf(int state)
+{
+    switch (static_cast<plat::RowState>(state)) {
     case plat::RowState::Inserted:
         return ukInsert;
     case plat::RowState::Deleted:
@@ -41,30 +43,40 @@ TUpdateKind kindOf(plat::RowState state)
     }
 }
 
-// The reconcile packet: the rows the server refused, each with its
-// ERROR_MESSAGE. A reply that carries none still counts its errors.
-std::vector<ReconcileItem> reconcileItems(const plat::Variant& reply, int errorCount)
+// The reconcile packet: one row per change the server refused, with its
+// message, its state and the values it tried to write. A reply that
+// carries none still counts its errors.
+std::vector<ReconcileRow> reconcileRows(const plat::Variant& reply, int errorCount)
 {
-    std::vector<ReconcileItem> items;
+    std::vector<ReconcileRow> rows;
     if (reply.IsString() && !reply.AsString().empty()) {
         try {
-            const plat::DeltaPacket packet = plat::ReadDeltaPacket(reply.AsString());
-            int message = -1;
-            for (int f = 0; f < packet.fields.Count(); ++f) {
-                if (plat::SameText(packet.fields.Items(f).Name, "ERROR_MESSAGE"))
-                    message = f;
-            }
-            for (const plat::DeltaRow& row : packet.rows) {
-                if (message >= 0 && row.state != plat::RowState::Original)
-                    items.push_back({row.values.at(static_cast<std::size_t>(message)).ToText(), kindOf(row.state)});
+            plat::TClientDataSet packet;
+            plat::LoadDataPacket(packet, reply.AsString());
+            const plat::TField* message = packet.FindField("ERROR_MESSAGE");
+            const plat::TField* state = packet.FindField("ERROR_STATE");
+            for (packet.First(); message != nullptr && !packet.Eof(); packet.Next()) {
+                ReconcileRow row;
+                row.message = message->AsString();
+                row.kind = state != nullptr ? kindOf(state->AsInteger()) : ukModify;
+                for (int f = 0; f < packet.FieldCount(); ++f)
+                    if (const plat::TField& field = packet.Fields(f); !isErrorColumn(field.FieldName()))
+                        row.fields.push_back({field.FieldName(), field.AsVariant()});
+                rows.push_back(std::move(row));
             }
         } catch (const plat::Exception&) {
-            items.clear();
+            rows.clear();
         }
     }
-    if (items.empty())
-        items.push_back({"El servidor de aplicaciones rechazó " + std::to_string(errorCount) + " cambio(s)", ukModify});
-    return items;
+    if (rows.empty())
+        rows.push_back({"El servidor de aplicaciones rechazó " + std::to_string(errorCount) + " cambio(s)", ukModify, {}});
+    return rows;
+}
+
+SClientDataSet::ReconcileDialog& defaultDialog()
+{
+    static SClientDataSet::ReconcileDialog dialog;
+    return dialog;
 }
 
 }  // namespace
@@ -130,10 +142,17 @@ int SClientDataSet::ApplyUpdates(int maxErrors)
     }
     // The server refused the call's rows as a whole (one transaction), so
     // an action applies to the whole change log.
-    for (const ReconcileItem& item : reconcileItems(reply, errors)) {
+    for (ReconcileRow& row : reconcileRows(reply, errors)) {
         TReconcileAction action = raSkip;
-        if (OnReconcileError)
-            OnReconcileError(*this, plat::EDatabaseError(item.message), item.kind, action);
+        reconciling_ = &row;
+        try {
+            if (OnReconcileError)
+                OnReconcileError(*this, plat::EDatabaseError(row.message), row.kind, action);
+        } catch (...) {
+            reconciling_ = nullptr;
+            throw;
+        }
+        reconciling_ = nullptr;
         if (action == raCancel || action == raRefresh) {
             CancelUpdates();
             break;
@@ -142,20 +161,53 @@ int SClientDataSet::ApplyUpdates(int maxErrors)
             MergeChangeLog();
             break;
         }
+        if (action == raCorrect) {
+            writeBack(row);
+            break;
+        }
         if (action == raAbort)
             break;
     }
     return errors;
 }
 
+void SClientDataSet::SetDefaultReconcileDialog(ReconcileDialog dialog) { defaultDialog() = std::move(dialog); }
+
+void SClientDataSet::writeBack(const ReconcileRow& row)
+{
+    if (!Active() || IsEmpty() || row.kind == ukDelete)
+        return;
+    Edit();
+    for (const ReconcileRow::Field& field : row.fields)
+        if (plat::TField* target = FindField(field.name); target != nullptr && !target->ReadOnly) {
+            // A dialog edits text: the field reads it as its own type.
+            if (field.value.IsString())
+                target->SetAsString(field.value.AsString());
+            else
+                target->SetAsVariant(field.value);
+        }
+    writingBack_ = true;
+    try {
+        Post();
+    } catch (...) {
+        writingBack_ = false;
+        throw;
+    }
+    writingBack_ = false;
+}
+
 void SClientDataSet::MorfaReconcileError(SClientDataSet& dataSet, const plat::EDatabaseError& e, TUpdateKind kind,
                                          TReconcileAction& action)
 {
-    if (!dataSet.ReconcileErrorDialog) {
+    const ReconcileDialog& dialog = dataSet.ReconcileErrorDialog ? dataSet.ReconcileErrorDialog : defaultDialog();
+    if (!dialog) {
         VarunoReconcileError(dataSet, e, kind, action);
         return;
     }
-    if (!dataSet.ReconcileErrorDialog(dataSet, e, kind, action))
+    // A handler called by hand, outside an apply, has only the message.
+    ReconcileRow own{e.what(), kind, {}};
+    ReconcileRow& row = dataSet.reconciling_ != nullptr ? *dataSet.reconciling_ : own;
+    if (!dialog(dataSet, row, action))
         action = raAbort;
 }
 
@@ -175,7 +227,7 @@ void SClientDataSet::InternalOpen()
 
 void SClientDataSet::autoApply()
 {
-    if (!AutoApply || ChangeCount() == 0)
+    if (!AutoApply || writingBack_ || ChangeCount() == 0)
         return;
     try {
         ApplyUpdates(kNoErrorLimit);

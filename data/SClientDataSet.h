@@ -13,6 +13,7 @@
 // reports per row go to OnReconcileError (by default MorfaReconcileError).
 // The dataset does not own RemoteServer, which must outlive its use.
 
+#include "data/ReconcileRow.h"
 #include "data/TStringList.h"
 #include "platform/Exception.h"
 #include "platform/TClientDataSet.h"
@@ -24,18 +25,14 @@ namespace data {
 
 class SDCOMConnection;
 
-enum TUpdateKind : uint8_t { ukModify, ukInsert, ukDelete };
-enum TReconcileAction : uint8_t { raSkip, raAbort, raMerge, raCorrect, raCancel, raRefresh };
-
 class SClientDataSet : public plat::TClientDataSet {
 public:
     using ReconcileErrorEvent =
         std::function<void(SClientDataSet&, const plat::EDatabaseError&, TUpdateKind, TReconcileAction&)>;
     // The standard reconcile-error dialog, which the forms layer supplies:
-    // true when confirmed with OK, the chosen action in `action` (for
-    // "correct" the dialog has written the edited values back).
-    using ReconcileDialog =
-        std::function<bool(SClientDataSet&, const plat::EDatabaseError&, TUpdateKind, TReconcileAction& action)>;
+    // true when confirmed with OK, the chosen action in `action`; for
+    // "correct" it leaves the edited values in `row`.
+    using ReconcileDialog = std::function<bool(SClientDataSet&, ReconcileRow& row, TReconcileAction& action)>;
 
     explicit SClientDataSet(std::string name = {});
     ~SClientDataSet() override;
@@ -75,10 +72,15 @@ public:
     int ApplyUpdates(int maxErrors) override;
 
     ReconcileErrorEvent OnReconcileError;
+    // This dataset's dialog; when empty, the process-wide one (below).
     ReconcileDialog ReconcileErrorDialog;
+    // The dialog of every dataset that has none of its own: the forms layer
+    // installs its Qt dialog once; the batch command and the server do not.
+    static void SetDefaultReconcileDialog(ReconcileDialog dialog);
 
-    // The dialog's action ("abort" when not confirmed); without a dialog,
-    // as VarunoReconcileError.
+    // The dialog's action ("abort" when not confirmed); without any dialog,
+    // as VarunoReconcileError. "Correct" writes the edited values into the
+    // current record (no automatic apply): the change stays pending.
     static void MorfaReconcileError(SClientDataSet& dataSet, const plat::EDatabaseError& e, TUpdateKind kind,
                                     TReconcileAction& action);
     // Raises EDatabaseError with the server's message.
@@ -90,9 +92,12 @@ protected:
 
 private:
     void autoApply();
+    void writeBack(const ReconcileRow& row);
     SDCOMConnection& server();
 
     TStringList sql_;
+    ReconcileRow* reconciling_ = nullptr;  // the row the handler is deciding on
+    bool writingBack_ = false;
 };
 
 }  // namespace data

@@ -1,5 +1,6 @@
 #include "forms/TFrmCliAncestro.h"
 
+#include "forms/TFrmErrorActualizacion.h"
 #include "lib/TVProcThread.h"
 #include "lib/TVProcThreadList.h"
 #include "platform/StrUtils.h"
@@ -30,7 +31,11 @@ std::unique_ptr<TVDatasetToExportList>& listaExportar()
 
 }  // namespace
 
-TFrmCliAncestro::TFrmCliAncestro(QWidget* parent) : QWidget(parent) {}
+TFrmCliAncestro::TFrmCliAncestro(QWidget* parent) : QWidget(parent)
+{
+    // A change the server refuses asks the user what to do, in every form.
+    TFrmErrorActualizacion::Instalar();
+}
 
 TFrmCliAncestro::~TFrmCliAncestro() = default;
 

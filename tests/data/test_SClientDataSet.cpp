@@ -166,9 +166,8 @@ TEST_F(SClientDataSetTest, ServerErrorsGoToTheReconcileHandler)
     EXPECT_EQ(ds.ChangeCount(), 1);
 
     std::string seen;
-    ds.ReconcileErrorDialog = [&](SClientDataSet&, const plat::EDatabaseError& e, data::TUpdateKind,
-                                  data::TReconcileAction& action) {
-        seen = e.what();
+    ds.ReconcileErrorDialog = [&](SClientDataSet&, data::ReconcileRow& row, data::TReconcileAction& action) {
+        seen = row.message;
         action = data::raCancel;
         return true;
     };
@@ -183,13 +182,80 @@ TEST_F(SClientDataSetTest, NotConfirmingTheDialogAbortsAndKeepsTheChanges)
     state->applyErrors = 1;
     ds.AutoApply = false;
     editFirstName("ANA MARIA");
-    ds.ReconcileErrorDialog = [](SClientDataSet&, const plat::EDatabaseError&, data::TUpdateKind,
-                                 data::TReconcileAction& action) {
+    ds.ReconcileErrorDialog = [](SClientDataSet&, data::ReconcileRow&, data::TReconcileAction& action) {
         action = data::raMerge;
         return false;
     };
     EXPECT_EQ(ds.ApplyUpdates(-1), 1);
     EXPECT_EQ(ds.ChangeCount(), 1);
+}
+
+// The server's reconcile packet: ERROR_ROW, ERROR_STATE, ERROR_MESSAGE, then
+// the values it tried to write.
+std::string refusal(int state, const char* message, const char* name)
+{
+    plat::TClientDataSet ds;
+    ds.FieldDefs().Add("ERROR_ROW", plat::ftInteger);
+    ds.FieldDefs().Add("ERROR_STATE", plat::ftInteger);
+    ds.FieldDefs().Add("ERROR_MESSAGE", plat::ftMemo);
+    ds.FieldDefs().Add("COD_EMPL", plat::ftInteger);
+    ds.FieldDefs().Add("NOM_EMPL", plat::ftString, 40);
+    ds.CreateDataSet();
+    ds.Append();
+    ds.FieldByName("ERROR_ROW").SetAsInteger(1);
+    ds.FieldByName("ERROR_STATE").SetAsInteger(state);
+    ds.FieldByName("ERROR_MESSAGE").SetAsString(message);
+    ds.FieldByName("COD_EMPL").SetAsInteger(1);
+    ds.FieldByName("NOM_EMPL").SetAsString(name);
+    ds.Post();
+    return plat::SaveDataPacket(ds);
+}
+
+// The dialog gets the server's own message, the kind and the refused values;
+// "correct" writes its edits into the record and leaves them to send.
+TEST_F(SClientDataSetTest, TheDialogSeesTheRefusedRowAndCorrectWritesItBack)
+{
+    state->applyErrors = 1;
+    state->applyReply = plat::Variant(refusal(8, "Nombre duplicado", "ANA MARIA"));
+    ds.AutoApply = false;
+    editFirstName("ANA MARIA");
+    data::ReconcileRow seen;
+    ds.AutoApply = true;  // the write-back posts: it must not send again
+    ds.ReconcileErrorDialog = [&](SClientDataSet&, data::ReconcileRow& row, data::TReconcileAction& action) {
+        seen = row;
+        row.fields.at(1).value = plat::Variant("ANA MARÍA");
+        action = data::raCorrect;
+        return true;
+    };
+    EXPECT_EQ(ds.ApplyUpdates(-1), 1);
+    EXPECT_EQ(seen.message, "Nombre duplicado");
+    EXPECT_EQ(seen.kind, data::ukModify);
+    ASSERT_EQ(seen.fields.size(), 2u);
+    EXPECT_EQ(seen.fields[1].name, "NOM_EMPL");
+    EXPECT_EQ(seen.fields[1].value.ToText(), "ANA MARIA");
+    EXPECT_EQ(ds.FieldByName("NOM_EMPL").AsString(), "ANA MARÍA");
+    EXPECT_EQ(ds.ChangeCount(), 1);
+    EXPECT_EQ(calls("AS_ApplyUpdates"), 1) << "the write-back itself sends nothing";
+}
+
+// The forms layer installs one dialog for every dataset without its own.
+TEST_F(SClientDataSetTest, TheProcessWideDialogServesDataSetsWithoutTheirOwn)
+{
+    state->applyErrors = 1;
+    state->applyReply = plat::Variant(refusal(4, "Llave repetida", "ANA"));
+    ds.AutoApply = false;
+    editFirstName("ANA MARIA");
+    data::TUpdateKind kind = data::ukModify;
+    SClientDataSet::SetDefaultReconcileDialog(
+        [&](SClientDataSet&, data::ReconcileRow& row, data::TReconcileAction& action) {
+            kind = row.kind;
+            action = data::raCancel;
+            return true;
+        });
+    EXPECT_EQ(ds.ApplyUpdates(-1), 1);
+    SClientDataSet::SetDefaultReconcileDialog(nullptr);
+    EXPECT_EQ(kind, data::ukInsert);
+    EXPECT_EQ(ds.ChangeCount(), 0);
 }
 
 TEST_F(SClientDataSetTest, OpenWithoutRemoteServerFailsClosed)
