@@ -181,7 +181,7 @@ protected:
     FormDataRunLenta()
     {
         settings.reportProgressStep = 2;
-        settings.afterReportProgress = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+        settings.afterReportProgress = [] { std::this_thread::sleep_for(std::chrono::milliseconds(600)); };
     }
 
     void SetUp() override
