@@ -1,6 +1,7 @@
 #include "forms/TFrmErrorActualizacion.h"
 
 #include "data/SClientDataSet.h"
+#include "platform/Exception.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <iterator>
@@ -118,6 +120,9 @@ std::vector<data::ReconcileRow::Field> TFrmErrorActualizacion::Campos() const
 
 bool TFrmErrorActualizacion::Mostrar(data::SClientDataSet&, data::ReconcileRow& row, data::TReconcileAction& action)
 {
+    // A worker thread's dataset cannot ask: its refusal is an error, as without a dialog.
+    if (QCoreApplication::instance() == nullptr || QThread::currentThread() != QCoreApplication::instance()->thread())
+        throw plat::EDatabaseError(row.message);
     TFrmErrorActualizacion dialogo(row, QApplication::activeWindow());
     if (dialogo.exec() != QDialog::Accepted)
         return false;

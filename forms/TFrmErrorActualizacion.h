@@ -32,7 +32,8 @@ public:
     std::vector<data::ReconcileRow::Field> Campos() const;
 
     // Modal over the active window: true when accepted, with the chosen
-    // action and, for "correct", the edited values in `row`.
+    // action and, for "correct", the edited values in `row`. Off the
+    // user-interface thread it raises EDatabaseError with the message.
     static bool Mostrar(data::SClientDataSet& dataSet, data::ReconcileRow& row, data::TReconcileAction& action);
     static void Instalar();
 

@@ -5,6 +5,7 @@
 #include "forms/TFrmErrorActualizacion.h"
 
 #include "data/SClientDataSet.h"
+#include "platform/Exception.h"
 #include "tests/reportqt/QtTestApp.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -118,6 +120,24 @@ TEST_F(TFrmErrorActualizacionTest, EditedValuesAreACorrection)
     TFrmErrorActualizacion d(Fila());
     d.findChild<QTableWidget*>("GrdCampos")->item(1, 1)->setText("");
     EXPECT_TRUE(d.Campos()[1].value.IsNull());
+}
+
+// A dataset of a worker thread gets the server's message, not a dialog.
+TEST_F(TFrmErrorActualizacionTest, OffTheUserInterfaceThreadItRaises)
+{
+    std::string mensaje;
+    std::thread trabajador([&mensaje] {
+        data::ReconcileRow fila = Fila();
+        data::TReconcileAction accion = data::raSkip;
+        data::SClientDataSet ds;
+        try {
+            TFrmErrorActualizacion::Mostrar(ds, fila, accion);
+        } catch (const plat::EDatabaseError& error) {
+            mensaje = error.what();
+        }
+    });
+    trabajador.join();
+    EXPECT_EQ(mensaje, "Llave repetida en GN_NOTAS");
 }
 
 }  // namespace
