@@ -115,7 +115,7 @@ int main(int argc, char** argv)
         if (!captura.isEmpty()) {
             // The form logs in and fills its lists when first shown: give it time.
             QTimer::singleShot(3000, &ventana, [&ventana, captura] {
-                // From the screen: the module's window is a native child the widget cannot paint.
+                // From the screen: a foreign module's window is one the widget cannot paint.
                 if (!ventana.screen()->grabWindow(qEnvironmentVariableIsSet("VARUNO_CAPTURA_PANTALLA") ? 0 : ventana.winId()).save(captura, "PNG"))
                     std::fprintf(stderr, "varuno-host: no se pudo guardar %s\n", captura.toLocal8Bit().constData());
                 ventana.close();
