@@ -257,9 +257,9 @@ def main():
             fail('no se escribió %s' % target)
         time.sleep(0.5)
         rows = xlsx_rows(target)
-        # One row per contract below the heading rows: as many as the pages.
-        if rows < pages or rows > pages + 5:
-            fail('el libro tiene %d filas para %d contratos' % (rows, pages))
+        # One row per contract below the heading: as many as the pages.
+        if rows - 1 != pages:
+            fail('el libro tiene %d filas de contratos para %d páginas' % (rows - 1, pages))
         print('vista previa: %d páginas; listado: %d filas' % (pages, rows))
         print('1 passed, 0 failed')
         return 0
