@@ -169,7 +169,7 @@ def main():
     if not shutil.which('Xvfb'):
         print('OMITIDA: falta Xvfb (scripts/install lo instala)')
         return 0
-    for tool in ('xdotool', 'xwd', 'xwininfo'):
+    for tool in ('xdotool', 'xwd', 'xwininfo', 'xprop', 'matchbox-window-manager'):
         if not shutil.which(tool):
             fail('falta %s: ejecute scripts/install' % tool)
     work = tempfile.mkdtemp(prefix='varuno-gui-')
@@ -190,13 +190,26 @@ def main():
                    XDG_CONFIG_HOME=os.path.join(work, 'config'), XDG_RUNTIME_DIR=work,
                    HOME=work, LANG='C.UTF-8', LC_ALL='C.UTF-8')
         env.pop('QT_QPA_PLATFORM', None)
-        if shutil.which('matchbox-window-manager'):
-            procs.append(subprocess.Popen(['matchbox-window-manager', '-use_titlebar', 'yes'], env=env,
-                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        # The window manager gives the keyboard focus and a maximised form
+        # (the positions above); the host starts once it manages the screen.
+        procs.append(subprocess.Popen(['matchbox-window-manager', '-use_titlebar', 'yes'], env=env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        end = time.time() + WAIT
+        while '_NET_SUPPORTING_WM_CHECK(WINDOW)' not in subprocess.run(
+                ['xprop', '-root', '_NET_SUPPORTING_WM_CHECK'], capture_output=True, text=True, env=env).stdout:
+            if time.time() > end:
+                fail('el gestor de ventanas no arrancó')
+            time.sleep(0.1)
         log = open(os.path.join(work, 'host.log'), 'w')
         host = subprocess.Popen([HOST], env=env, stdout=log, stderr=subprocess.STDOUT)
         procs.append(host)
         form = wait_window('^Varuno - Reporte Nivel de Endeudamiento$', 'la ventana del anfitrión')
+        end = time.time() + WAIT
+        while int(re.search(r'Width: (\d+)', subprocess.run(['xwininfo', '-id', form], capture_output=True,
+                                                           text=True, env=env).stdout).group(1)) < 1200:
+            if time.time() > end:
+                fail('el gestor de ventanas no maximizó la forma')
+            time.sleep(0.1)
         time.sleep(2)  # the form logs in and fills its lists when first shown
 
         # The calendar in Spanish, then cancelled with its cross (Escape).
