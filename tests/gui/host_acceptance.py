@@ -192,13 +192,15 @@ def main():
         env.pop('QT_QPA_PLATFORM', None)
         # The window manager gives the keyboard focus and a maximised form
         # (the positions above); the host starts once it manages the screen.
+        wm_log = open(os.path.join(work, 'wm.log'), 'w')
         procs.append(subprocess.Popen(['matchbox-window-manager', '-use_titlebar', 'yes'], env=env,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                                      stdin=subprocess.DEVNULL, stdout=wm_log, stderr=subprocess.STDOUT))
         end = time.time() + WAIT
         while '_NET_SUPPORTING_WM_CHECK(WINDOW)' not in subprocess.run(
                 ['xprop', '-root', '_NET_SUPPORTING_WM_CHECK'], capture_output=True, text=True, env=env).stdout:
             if time.time() > end:
-                fail('el gestor de ventanas no arrancó')
+                wm_log.flush()
+                fail('el gestor de ventanas no arrancó: ' + open(wm_log.name).read().strip())
             time.sleep(0.1)
         log = open(os.path.join(work, 'host.log'), 'w')
         host = subprocess.Popen([HOST], env=env, stdout=log, stderr=subprocess.STDOUT)
