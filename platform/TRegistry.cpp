@@ -31,9 +31,11 @@ bool isSameOrBelow(const std::string& section, const std::string& key)
 {
     if (key.empty())
         return true;
-    if (section.size() < key.size() || !AnsiSameText(std::string_view(section).substr(0, key.size()), key))
+    // Folded first: a letter and its capital may differ in length (ſ, S).
+    const std::string s = AnsiUpperCase(section), k = AnsiUpperCase(key);
+    if (s.compare(0, k.size(), k) != 0)
         return false;
-    return section.size() == key.size() || section[key.size()] == '\\';
+    return s.size() == k.size() || s[k.size()] == '\\';
 }
 
 // The folder of the settings file, created owner-only before the first write.

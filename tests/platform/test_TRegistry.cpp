@@ -44,6 +44,22 @@ TEST_F(RegistryTest, LooksUpKeysIgnoringCaseAndStraySeparators)
     EXPECT_FALSE(reg.KeyExists("\\Software\\Micro")) << "a prefix of a name is no key";
 }
 
+// A letter and its capital may differ in length ("ſ" is two bytes, "S" one):
+// a key is found the way the file matches its sections, whatever the bytes.
+TEST_F(RegistryTest, KeysWhoseCapitalsDifferInLengthAreFoundAgain)
+{
+    TRegistry writer;
+    ASSERT_TRUE(writer.OpenKey("\\S\\Uno", true));
+    EXPECT_TRUE(writer.KeyExists("\\\xC5\xBF"));
+    EXPECT_TRUE(writer.KeyExists("\\\xC5\xBF\\uno"));
+    ASSERT_TRUE(writer.OpenKey("\\\xC5\xBF", true));
+    writer.WriteString("Valor", "dos");
+    TRegistry reader;
+    EXPECT_TRUE(reader.KeyExists("\\\xC5\xBF"));
+    ASSERT_TRUE(reader.OpenKeyReadOnly("\\s"));
+    EXPECT_EQ(reader.ReadString("Valor"), "dos");
+}
+
 // The file keeps section names trimmed: a key opened with blanks or a line
 // end around a name must be the key found again, by this and other objects.
 TEST_F(RegistryTest, NamesOfAKeyPathIgnoreSurroundingBlanks)
