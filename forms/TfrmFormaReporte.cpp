@@ -4,7 +4,7 @@
 
 #include "calc/NmQolbaLayouts.h"
 #include "forms/TFrmGnAcerc.h"
-#include "host/LibreriasAnfitrion.h"
+#include "platform/LibreriasAnfitrion.h"
 #include "lib/TVProcThread.h"
 #include "platform/DateFormat.h"
 #include "platform/Exception.h"

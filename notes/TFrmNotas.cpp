@@ -2,7 +2,7 @@
 
 #include "ui_TFrmNotas.h"
 
-#include "host/LibreriasAnfitrion.h"
+#include "platform/LibreriasAnfitrion.h"
 #include "notes/TEnlaceCampo.h"
 #include "qbe/qt/ManejadorErrores.h"
 #include "qbe/qt/TDataSource.h"

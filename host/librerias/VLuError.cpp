@@ -3,7 +3,7 @@
 // standard error, which is all that happens when no one could answer the
 // box (no QApplication, or an offscreen or minimal platform).
 
-#include "host/LibreriasAnfitrion.h"
+#include "platform/LibreriasAnfitrion.h"
 #include "platform/StrUtils.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 // Without a QGuiApplication nothing is printed; failures go to standard
 // error.
 
-#include "host/LibreriasAnfitrion.h"
+#include "platform/LibreriasAnfitrion.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -3,7 +3,7 @@
 // ($VARUNO_PARAMS_FILE or <user configuration folder>/VLuParams.txt).
 // Failures go to standard error; GetParams then answers an empty text.
 
-#include "host/LibreriasAnfitrion.h"
+#include "platform/LibreriasAnfitrion.h"
 #include "platform/StrUtils.h"
 #include "platform/UserFolders.h"
 #include "platform/WideString.h"

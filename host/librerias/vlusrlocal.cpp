@@ -1,7 +1,7 @@
 // libvlusrlocal.so: programs are not updated from a server on this
 // platform; the request is only written to standard error.
 
-#include "host/LibreriasAnfitrion.h"
+#include "platform/LibreriasAnfitrion.h"
 #include "platform/StrUtils.h"
 
 #include <cstdio>

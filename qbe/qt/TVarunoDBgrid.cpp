@@ -3,7 +3,7 @@
 #include "qbe/qt/ManejadorErrores.h"
 #include "qbe/qt/VinculosGrid.h"
 
-#include "host/LibreriasAnfitrion.h"
+#include "platform/LibreriasAnfitrion.h"
 #include "platform/Exception.h"
 #include "platform/HostLibrary.h"
 #include "platform/StrUtils.h"

@@ -1,6 +1,6 @@
 #include "tests/host/ModuloPrueba.h"
 
-#include "host/LibreriasAnfitrion.h"
+#include "platform/LibreriasAnfitrion.h"
 #include "platform/HostLibrary.h"
 #include "platform/WideString.h"
 
