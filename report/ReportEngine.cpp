@@ -159,7 +159,9 @@ private:
     }
 
     // --- Pages ---------------------------------------------------------------
-    void NewPage()
+    // The page header and footer, then the headers that reprint for the
+    // first `reprint` data bands whose rows are still printing.
+    void NewPage(std::size_t reprint)
     {
         const PageSetup& s = t_.page;
         const std::size_t lastCount = page_.objects.size();
@@ -182,7 +184,17 @@ private:
                 Place(*footer, bottom_ - footer->height);
                 bottom_ -= footer->height;
             }
+        // Not body: a row that does not fit below them is placed and cut, not sent to yet another page.
+        for (std::size_t i = 0; i < reprint && i < printing_.size(); ++i)
+            for (const Band& header : printing_[i]->header)
+                if (header.reprintOnNewPage)
+                    if (auto laid = LayoutBand(header)) {
+                        Place(*laid, y_);
+                        y_ += laid->height;
+                    }
     }
+
+    void NewPage() { NewPage(printing_.size()); }
 
     void Place(BandOutput& band, double top)
     {
@@ -204,12 +216,64 @@ private:
         if (!laid)
             return false;
         // Laid out before the break: its handlers ran once, with its own row.
-        if (hasBody_ && y_ + laid->height > bottom_ + 1e-6)
-            NewPage();
+        while (!Fits(laid->height))
+            Break();
         Place(*laid, y_);
         y_ += laid->height;
         hasBody_ = true;
         return true;
+    }
+
+    bool Fits(double height) const { return !hasBody_ || y_ + height <= bottom_ + 1e-6; }
+
+    // --- Rows kept together ----------------------------------------------------
+    // Where a kept row began: what of the page, of the outline and of the
+    // printing data bands came before it.
+    struct KeptRow {
+        int page = 0;
+        std::size_t objects = 0;
+        double y = 0;
+        std::size_t outline = 0;
+        std::size_t printing = 0;
+        bool movable = false;  // it began below other body on its page
+    };
+
+    KeptRow KeepFromHere() const { return KeptRow{pages_, page_.objects.size(), y_, outline_.size(), printing_.size(), hasBody_}; }
+
+    // The outermost kept row begun on this page below other body goes on
+    // the next page with what it printed so far; else an ordinary break.
+    // Each move leaves one movable row fewer, so a row taller than a page
+    // ends in ordinary breaks.
+    void Break()
+    {
+        const auto row = std::find_if(kept_.begin(), kept_.end(), [this](const KeptRow& k) { return k.page == pages_ && k.movable; });
+        if (row == kept_.end()) {
+            NewPage();
+            return;
+        }
+        const KeptRow from = *row;
+        std::vector<PageObject> moved(std::make_move_iterator(page_.objects.begin() + static_cast<std::ptrdiff_t>(from.objects)),
+                                      std::make_move_iterator(page_.objects.end()));
+        page_.objects.erase(page_.objects.begin() + static_cast<std::ptrdiff_t>(from.objects), page_.objects.end());
+        const double end = y_;
+        NewPage(from.printing);
+        const double top = y_, shift = top - from.y;
+        for (auto k = row; k != kept_.end(); ++k) {
+            k->page = pages_;
+            k->objects = page_.objects.size() + (k->objects - from.objects);
+            k->y += shift;
+            k->movable = k->y > top + 1e-6;
+        }
+        for (PageObject& o : moved) {
+            Shift(o, shift);
+            page_.objects.push_back(std::move(o));
+        }
+        for (std::size_t i = from.outline; i < outline_.size(); ++i) {
+            outline_[i].page = pages_ - 1;
+            outline_[i].y += shift;
+        }
+        y_ = end + shift;
+        hasBody_ = y_ > top + 1e-6 || !moved.empty();
     }
 
     // --- Data bands ----------------------------------------------------------
@@ -221,11 +285,14 @@ private:
             if (!d.printIfEmpty)
                 return;
             PrintBands(d.header);
+            printing_.push_back(&d);
             PrintRow(d, level);
+            printing_.pop_back();
             PrintBands(d.footer);
             return;
         }
         PrintBands(d.header);
+        printing_.push_back(&d);
         for (int row = 0; !ds.Eof(); ds.Next(), ++row) {
             if (!d.printIfDetailEmpty && AllDetailsEmpty(d))
                 continue;
@@ -233,6 +300,7 @@ private:
                 NewPage();
             PrintRow(d, level);
         }
+        printing_.pop_back();
         PrintBands(d.footer);
     }
 
@@ -244,6 +312,8 @@ private:
 
     void PrintRow(const DataBand& d, int level)
     {
+        if (d.keepTogether)
+            kept_.push_back(KeepFromHere());
         int& count = counts_[d.row.name];
         ++count;  // the row sees its own number
         const double top = y_;
@@ -258,6 +328,8 @@ private:
         PrintBands(d.children);
         for (const DataBand& detail : d.details)
             PrintData(detail, level + 1);
+        if (d.keepTogether)
+            kept_.pop_back();
     }
 
     void PrintBands(const std::vector<Band>& bands)
@@ -406,6 +478,8 @@ private:
     double y_ = 0;
     double bottom_ = 0;
     bool hasBody_ = false;
+    std::vector<const DataBand*> printing_;  // data bands whose rows are printing, outermost first
+    std::vector<KeptRow> kept_;               // kept rows printing, outermost first
     std::string lastPictureBytes_;
     std::optional<DecodedPicture> lastPicture_;
     Pixels lastPixels_;  // shared by every page that shows the picture

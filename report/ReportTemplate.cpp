@@ -206,6 +206,14 @@ private:
         return BandOf(Props(value, path, {"name", "height", "visible", "beforePrint", "objects"}));
     }
 
+    Band HeaderAt(const json& value, const std::string& path)
+    {
+        const Props p(value, path, {"name", "height", "visible", "beforePrint", "objects", "reprintOnNewPage"});
+        Band b = BandOf(p);
+        b.reprintOnNewPage = p.Read("reprintOnNewPage", false);
+        return b;
+    }
+
     Band BandOf(const Props& p)
     {
         Band b;
@@ -223,8 +231,8 @@ private:
     DataBand Data(const json& value, const std::string& path)
     {
         const Props p(value, path,
-                      {"name", "height", "visible", "beforePrint", "objects", "dataset", "newPagePerRow", "printIfEmpty",
-                       "printIfDetailEmpty", "outline", "header", "children", "details", "footer"});
+                      {"name", "height", "visible", "beforePrint", "objects", "dataset", "newPagePerRow", "keepTogether",
+                       "printIfEmpty", "printIfDetailEmpty", "outline", "header", "children", "details", "footer"});
         DataBand d;
         d.row = BandOf(p);
         if (d.row.name.empty())
@@ -234,11 +242,12 @@ private:
         if (d.dataset.empty())
             Fail(p.At("dataset"), "falta el conjunto de datos de la banda");
         d.newPagePerRow = p.Read("newPagePerRow", false);
+        d.keepTogether = p.Read("keepTogether", false);
         d.printIfEmpty = p.Read("printIfEmpty", false);
         d.printIfDetailEmpty = p.Read("printIfDetailEmpty", true);
         if (p.Has("outline"))
             d.outline = Memo(p.Read<std::string>("outline", ""), p.At("outline"));
-        d.header = Bands(p, "header");
+        d.header = Bands(p, "header", &Loader::HeaderAt);
         d.children = Bands(p, "children");
         const json& details = p.List("details");
         for (std::size_t i = 0; i < details.size(); ++i)
@@ -247,12 +256,12 @@ private:
         return d;
     }
 
-    std::vector<Band> Bands(const Props& p, const char* key)
+    std::vector<Band> Bands(const Props& p, const char* key, Band (Loader::*read)(const json&, const std::string&) = &Loader::BandAt)
     {
         std::vector<Band> bands;
         const json& list = p.List(key);
         for (std::size_t i = 0; i < list.size(); ++i)
-            bands.push_back(BandAt(list[i], p.At(key) + "/" + std::to_string(i)));
+            bands.push_back((this->*read)(list[i], p.At(key) + "/" + std::to_string(i)));
         return bands;
     }
 

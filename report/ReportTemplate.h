@@ -8,7 +8,11 @@
 // page footer at the bottom; then each top-level data band: its header
 // bands, and for every row of its dataset the row band, its child bands and
 // its detail data bands (each again header, rows, footer), then its footer
-// bands; last the report summary.
+// bands; last the report summary. A data band that keeps its rows
+// together moves a row that would break across pages, with its children
+// and details, to the next page when it fits there; a header band that
+// reprints on a new page repeats at the top of each page its data band's
+// rows continue on.
 //
 // Load and Parse raise plat::Exception "Error en la plantilla <source>
 // (línea L, columna C): <what>" for JSON syntax and "Error en la plantilla
@@ -61,6 +65,7 @@ struct Band {
     double height = 0;
     bool visible = true;
     std::string beforePrint;
+    bool reprintOnNewPage = false;  // a data band's header, repeated on each page its rows go on
     std::vector<ReportObject> objects;
 };
 
@@ -68,6 +73,7 @@ struct DataBand {
     std::string dataset;
     Band row;
     bool newPagePerRow = false;
+    bool keepTogether = false;        // a row with its children and details on one page when it fits
     bool printIfEmpty = false;        // header, one empty row and footer when there are no rows
     bool printIfDetailEmpty = true;   // a row prints though its details have no rows
     std::optional<MemoText> outline;  // a bookmark per row

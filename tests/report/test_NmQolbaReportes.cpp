@@ -159,6 +159,65 @@ TEST_P(NmQolbaReportes, SummaryRunsTheContractsTogetherAndCountsThem)
     EXPECT_EQ(TextOf(r.pages[0], "NivEnde"), plat::Format("%2.2n", {Variant(Nivel())}) + " %");
 }
 
+// A contract's block is its row, error band and totals: the first
+// company's fourth block would end below the first page's footer.
+TEST_P(NmQolbaReportes, SummaryKeepsEachContractWithItsTotalsOnOnePage)
+{
+    std::vector<std::string> poblacion;
+    for (dm.QryNmContr.First(); !dm.QryNmContr.Eof(); dm.QryNmContr.Next())
+        poblacion.push_back(dm.QryNmContr.FieldByName("COD_EMPL").AsString());
+    const rpt::PreparedReport r = rpt::PrepararReporte(dm, "frxRNmQolbe");
+    ASSERT_GT(r.pages.size(), 1u);
+    std::vector<std::string> impresos;
+    for (std::size_t p = 0; p < r.pages.size(); ++p) {
+        SCOPED_TRACE("página " + std::to_string(p + 1));
+        const auto contratos = Texts(r.pages[p], "CodEmpl");
+        const auto totales = Texts(r.pages[p], "TotIngr");
+        ASSERT_EQ(contratos.size(), totales.size()) << "a block without its totals, or totals without their block";
+        for (std::size_t i = 0; i < contratos.size(); ++i) {
+            EXPECT_LT(contratos[i]->box.y, totales[i]->box.y);
+            impresos.push_back(contratos[i]->text);
+        }
+    }
+    EXPECT_EQ(impresos, poblacion);
+    for (const rpt::OutlineItem& item : r.outline)
+        EXPECT_EQ(TextOf(r.pages[static_cast<std::size_t>(item.page)], "CodEmpl").empty(), false);
+}
+
+// Sixty concept lines do not fit on one page: the column header repeats
+// above the ones that go on, and the PDF shows it on both pages.
+TEST_P(NmQolbaReportes, DetailedRepeatsTheColumnHeaderWhereTheConceptsGoOn)
+{
+    dm.QryNmContr.First();
+    const int propios = dm.cdsDetProto.RecordCount();
+    for (int i = 0; i < 60; ++i) {
+        dm.cdsDetProto.Append();
+        dm.cdsDetProto.FieldByName("COD_EMPL").SetAsVariant(dm.QryNmContr.FieldByName("COD_EMPL").AsVariant());
+        dm.cdsDetProto.FieldByName("NRO_CONT").SetAsVariant(dm.QryNmContr.FieldByName("NRO_CONT").AsVariant());
+        dm.cdsDetProto.FieldByName("COD_CONC").SetAsString("9" + std::to_string(100 + i));
+        dm.cdsDetProto.FieldByName("NOM_CONC").SetAsString("Concepto añadido");
+        dm.cdsDetProto.FieldByName("TEX_VALO").SetAsFloat(1000);
+        dm.cdsDetProto.Post();
+    }
+    const rpt::PreparedReport r = rpt::PrepararReporte(dm, "frxRNmQolba");
+    ASSERT_GE(r.pages.size(), 2u);
+    ASSERT_EQ(TextOf(r.pages[1], "CodEmpl"), "<ninguno>") << "page 2 still holds the first contract";
+    const auto cabecera = Texts(r.pages[1], "HdrCodigo");
+    ASSERT_EQ(cabecera.size(), 1u);
+    const auto conceptos = Texts(r.pages[1], "CodConc");
+    ASSERT_FALSE(conceptos.empty());
+    const double cuerpo = 10 + rpt::CargarPlantilla("frxRNmQolba").pageHeader->height;
+    EXPECT_NEAR(cabecera[0]->box.y, cuerpo + 1, 1e-6) << "at the top of the body";
+    EXPECT_GT(conceptos.front()->box.y, cabecera[0]->box.y);
+    EXPECT_EQ(Texts(r.pages[0], "CodConc").size() + conceptos.size(), static_cast<std::size_t>(propios + 60));
+    EXPECT_EQ(Texts(r.pages[1], "TotIngr").size(), 1u) << "the totals close the contract on its last page";
+    EXPECT_EQ(Texts(r.pages[2], "HdrCodigo").size(), 1u) << "the next contract has its own header, once";
+
+    const std::vector<std::string> pdf = Paginas(PdfText(r, "detallado-largo"));
+    ASSERT_GE(pdf.size(), 2u);
+    EXPECT_NE(pdf[1].find("Nombre Concepto"), std::string::npos) << pdf[1];
+}
+
 TEST_P(NmQolbaReportes, PdfTextsMatchTheGoldenFiles)
 {
     if (GetParam() != qolbatest::Motor::Sqlite)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -226,6 +227,110 @@ TEST(ReportEngineLayout, LongDetailsWrapStretchAndContinueOnTheNextPage)
         for (const rpt::TextObject* row : Texts(page, "CodConc"))
             EXPECT_LE(row->box.y + row->box.height, 279.4 - 10 - 8 + 1e-9);
     EXPECT_EQ(TextOf(r.pages[1], "Count"), "Número de Registros de Detalle: 1");
+}
+
+// Contracts one after another on small pages: 60 mm of body between a
+// 10 mm header and footer, a row of 10, concepts of 5 under a header of 5,
+// totals of 10. The keep-together flag is set by the test.
+std::string RunningTemplate(bool keepTogether)
+{
+    return std::string(R"json({
+  "page": {"width": 100, "height": 100, "margins": 10},
+  "pageHeader": {"name": "PageHeader1", "height": 10, "objects": [
+    {"name": "Pagina", "box": [0, 0, 40, 5], "text": "Página: [PAGE#]"}]},
+  "pageFooter": {"name": "PageFooter1", "height": 10, "objects": []},
+  "data": [{"name": "MasterData1", "dataset": "QryNmContr", "height": 10, "keepTogether": )json") +
+           (keepTogether ? "true" : "false") + R"json(,
+            "outline": "Empleado [QryNmContr.\"COD_EMPL\"]",
+    "objects": [{"name": "CodEmpl", "box": [0, 0, 20, 10], "text": "[QryNmContr.\"COD_EMPL\"]"}],
+    "details": [{"name": "DetailData1", "dataset": "cdsDetProto", "height": 5,
+      "header": [{"name": "Header1", "height": 5, "reprintOnNewPage": true, "objects": [
+        {"name": "HdrCodigo", "box": [0, 0, 20, 5], "text": "Código"}]}],
+      "objects": [{"name": "CodConc", "box": [0, 0, 20, 5], "text": "[cdsDetProto.\"COD_CONC\"]"}],
+      "footer": [{"name": "Totals", "height": 10, "objects": [
+        {"name": "TotIngr", "box": [0, 0, 60, 10], "text": "[cdsQolbe.\"VAL_INGR\"]"}]}]}]}],
+  "summary": {"name": "Summary", "height": 5, "objects": [
+    {"name": "Count", "box": [0, 0, 60, 5], "text": "[COUNT(MasterData1,0)]"}]}
+})json";
+}
+
+Contract WithConcepts(int employee, int concepts)
+{
+    Contract c{employee, "1", "Contrato", static_cast<double>(employee), 0, 0, {}};
+    for (int i = 0; i < concepts; ++i)
+        c.concepts.push_back({std::to_string(employee * 100 + i), "Concepto", 1});
+    return c;
+}
+
+std::vector<std::string> TextsOn(const rpt::Page& page, const std::string& name)
+{
+    std::vector<std::string> out;
+    for (const rpt::TextObject* t : Texts(page, name))
+        out.push_back(t->text);
+    return out;
+}
+
+// 101 (45 mm) fills the first page to 65 mm; 102 (40 mm) would end at 105;
+// 103 (10 + 5 + 60 + 10 mm) is taller than any page.
+rpt::PreparedReport PrepareRunning(bool keepTogether)
+{
+    ReportTestData data({WithConcepts(101, 4), WithConcepts(102, 3), WithConcepts(103, 12)});
+    const rpt::ReportTemplate t = rpt::ReportTemplate::Parse(RunningTemplate(keepTogether), "corrido.json");
+    return rpt::ReportEngine(t, data.Bindings()).Prepare();
+}
+
+TEST(ReportEngineLayout, AKeptRowGoesWholeToTheNextPageWhenItFitsThere)
+{
+    const rpt::PreparedReport split = PrepareRunning(false);
+    EXPECT_EQ(TextsOn(split.pages[0], "CodEmpl"), (std::vector<std::string>{"101", "102"})) << "unkept, 102 starts on page 1";
+
+    const rpt::PreparedReport r = PrepareRunning(true);
+    ASSERT_EQ(r.pages.size(), 4u);
+    EXPECT_EQ(TextsOn(r.pages[0], "CodEmpl"), std::vector<std::string>{"101"});
+    EXPECT_EQ(TextsOn(r.pages[0], "TotIngr"), std::vector<std::string>{"101"});
+    // 102 with its header, rows and totals moved together, to the top of page 2.
+    EXPECT_EQ(TextsOn(r.pages[1], "CodEmpl").front(), "102");
+    EXPECT_EQ(TextsOn(r.pages[1], "TotIngr").front(), "102");
+    EXPECT_EQ(TextsOn(r.pages[1], "CodConc").size(), 3u);
+    EXPECT_NEAR(rptfx::Text(r.pages[1], "CodEmpl")->box.y, 20, 1e-9);
+    EXPECT_NEAR(rptfx::Text(r.pages[1], "HdrCodigo")->box.y, 30, 1e-9);
+    EXPECT_NEAR(rptfx::Text(r.pages[1], "TotIngr")->box.y, 50, 1e-9);
+    ASSERT_EQ(r.outline.size(), 3u);
+    EXPECT_EQ(r.outline[1].page, 1);
+    EXPECT_NEAR(r.outline[1].y, 20, 1e-9);
+    // 103, begun below 102, goes to a page of its own; taller than the page,
+    // it is not moved again but breaks where the page ends.
+    EXPECT_EQ(TextsOn(r.pages[1], "CodEmpl").size(), 1u);
+    EXPECT_EQ(TextsOn(r.pages[2], "CodEmpl"), std::vector<std::string>{"103"});
+    EXPECT_EQ(r.outline[2].page, 2);
+    EXPECT_NEAR(r.outline[2].y, 20, 1e-9);
+    EXPECT_EQ(TextsOn(r.pages[2], "CodConc").size(), 9u);
+    EXPECT_EQ(TextsOn(r.pages[3], "TotIngr"), std::vector<std::string>{"103"});
+    EXPECT_EQ(TextOf(r.pages[3], "Count"), "3");
+    for (const rpt::Page& page : r.pages)
+        for (const rpt::PageObject& o : page.objects)
+            if (const auto* t = std::get_if<rpt::TextObject>(&o); t && t->name != "Pagina") {
+                EXPECT_LE(t->box.y + t->box.height, 80 + 1e-9) << t->name << " " << t->text;
+            }
+}
+
+TEST(ReportEngineLayout, ADetailThatGoesOnRepeatsItsHeaderAtTheTopOfThePage)
+{
+    const rpt::PreparedReport r = PrepareRunning(true);
+    ASSERT_EQ(r.pages.size(), 4u);
+    const auto header = Texts(r.pages[3], "HdrCodigo");
+    ASSERT_EQ(header.size(), 1u);
+    EXPECT_NEAR(header[0]->box.y, 20, 1e-9) << "below the page header";
+    EXPECT_NEAR(rptfx::Text(r.pages[3], "CodConc")->box.y, 25, 1e-9);
+    EXPECT_TRUE(Texts(r.pages[3], "CodEmpl").empty());
+    EXPECT_EQ(Texts(r.pages[2], "HdrCodigo").size(), 1u) << "printed once where the detail starts";
+    std::vector<std::string> rows;
+    for (const rpt::Page& page : r.pages)
+        for (const std::string& code : TextsOn(page, "CodConc"))
+            if (code.starts_with("103"))
+                rows.push_back(code);
+    EXPECT_EQ(rows.size(), 12u) << "no row lost or repeated";
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
 }
 
 TEST(ReportEngineBindings, UnboundNamesFailBeforeAnyPage)

@@ -40,6 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Error en la plantilla malo.json (línea 2, columna 13): número fuera de rango"},
         BadTemplate{"MisspeltProperty", R"({"pageHeader": {"heigth": 10}})",
                     "Error en la plantilla malo.json, en /pageHeader/heigth: propiedad desconocida 'heigth'"},
+        BadTemplate{"ReprintOnlyForADataBandsHeader", R"({"pageHeader": {"reprintOnNewPage": true}})",
+                    "Error en la plantilla malo.json, en /pageHeader/reprintOnNewPage: propiedad desconocida 'reprintOnNewPage'"},
         BadTemplate{"WrongKindOfValue", R"({"pageHeader": {"height": "10"}})",
                     "Error en la plantilla malo.json, en /pageHeader/height: se esperaba un número"},
         BadTemplate{"UnknownAlignment",
