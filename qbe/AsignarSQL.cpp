@@ -7,6 +7,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/NumberFormat.h"
 #include "platform/StrUtils.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 
@@ -48,6 +49,29 @@ bool esLetraAscii(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// The byte length of the letter at s[i] (ASCII, or one with a letter case:
+// "ñ", "É"); 0 when there is none.
+std::size_t letraEn(std::string_view s, std::size_t i)
+{
+    std::size_t next = i;
+    const char32_t cp = plat::utf8::Decode(s, next);
+    const bool letra = cp < 0x80 ? esLetraAscii(static_cast<char>(cp))
+                                 : cp != plat::utf8::kInvalid &&
+                                       (plat::utf8::ToUpper(cp) != cp || plat::utf8::ToLower(cp) != cp);
+    return letra ? next - i : 0;
+}
+
+// True when the character that ends just before s[at] is a letter.
+bool letraAntes(std::string_view s, std::size_t at)
+{
+    if (at == 0)
+        return false;
+    std::size_t start = at - 1;
+    while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80)
+        --start;
+    return letraEn(s, start) == at - start;
+}
+
 bool empiezaConDigito(std::string_view s)
 {
     return !s.empty() && s[0] >= '0' && s[0] <= '9';
@@ -65,8 +89,8 @@ std::string_view palabraRechazada(std::string_view upper)
 bool tieneNull(std::string_view v)
 {
     for (std::size_t at = v.find("NULL"); at != std::string_view::npos; at = v.find("NULL", at + 1)) {
-        const bool antes = at > 0 && (esLetraAscii(v[at - 1]) || v[at - 1] == '_');
-        const bool despues = at + 4 < v.size() && (esLetraAscii(v[at + 4]) || v[at + 4] == '_');
+        const bool antes = at > 0 && (letraAntes(v, at) || v[at - 1] == '_');
+        const bool despues = at + 4 < v.size() && (letraEn(v, at + 4) > 0 || v[at + 4] == '_');
         if (!antes && !despues)
             return true;
     }
@@ -81,13 +105,13 @@ bool esMarcadorParcial(std::string_view upper, std::string_view separadores)
     const auto esSeparador = [separadores](char c) { return separadores.find(c) != std::string_view::npos; };
     std::size_t i = 0;
     while (i < upper.size()) {
-        if (!esLetraAscii(upper[i])) {
+        if (letraEn(upper, i) == 0) {
             ++i;
             continue;
         }
         const std::size_t start = i;
-        while (i < upper.size() && esLetraAscii(upper[i]))
-            ++i;
+        for (std::size_t n = letraEn(upper, i); n > 0; n = i < upper.size() ? letraEn(upper, i) : 0)
+            i += n;
         const std::string_view run = upper.substr(start, i - start);
         const bool soloFecha = run.find_first_not_of("YMD") == std::string_view::npos;
         const bool junto = (start > 0 && esSeparador(upper[start - 1])) || (i < upper.size() && esSeparador(upper[i]));
@@ -213,27 +237,22 @@ private:
         return "(" + f + " like " + Citar(v) + ")";
     }
 
+    // A date in another format than the session's reaches the statement in
+    // ISO form: SQLite would compare its text, PostgreSQL misread its order.
     std::string fecha(const std::string& f, const std::string& vt) const
     {
-        if (!empiezaConDigito(vt)) {
-            ValidarComparacion(vt, TTipoOperando::Fecha, referencias_);
-            return "(" + f + " " + vt + ")";
-        }
-        if (!EsFechaValida(vt))
-            throw plat::EConvertError("'" + vt + "' no es una fecha válida");
-        return "(" + f + " = " + Citar(vt) + ")";
+        if (!empiezaConDigito(vt))
+            return "(" + f + " " + ValidarComparacion(vt, TTipoOperando::Fecha, referencias_) + ")";
+        return "(" + f + " = " + Citar(FechaSql(vt)) + ")";
     }
 
     // A leading minus sign is part of a number, not an operator.
     std::string numero(const std::string& f, const std::string& vt) const
     {
-        if (!empiezaConDigito(vt) && !EsNumeroSql(vt)) {
-            ValidarComparacion(vt, TTipoOperando::Numero, referencias_);
-            return "(" + f + " " + vt + ")";
-        }
-        if (!EsNumeroSql(vt))
-            throw plat::EConvertError("«" + vt + "» no es un número válido (el separador decimal es el punto)");
-        return "(" + f + "=" + vt + ")";
+        const bool negativo = vt.size() > 1 && vt[0] == '-' && empiezaConDigito(vt.substr(1));
+        if (!empiezaConDigito(vt) && !negativo)
+            return "(" + f + " " + ValidarComparacion(vt, TTipoOperando::Numero, referencias_) + ")";
+        return "(" + f + "=" + NumeroSql(vt) + ")";
     }
 
     std::string ordenamiento() const

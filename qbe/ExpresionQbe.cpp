@@ -7,6 +7,8 @@
 #include "platform/StrUtils.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -19,6 +21,8 @@ enum class Tok { Numero, Texto, Nombre, Operador, AbreP, CierraP, Coma, Fin };
 struct Token {
     Tok tipo;
     std::string texto;  // a Texto token holds the literal's content, quotes undone
+    std::size_t inicio = 0;  // where it stands in the typed text
+    std::size_t fin = 0;
 };
 
 bool esDigito(char c)
@@ -46,6 +50,44 @@ std::string citado(std::string_view s)
     return "«" + std::string(s) + "»";
 }
 
+char separadorDecimal()
+{
+    return plat::CurrentFormatSettings().decimalSeparator;
+}
+
+// Names the forms a number may take; a thousands separator is never one of
+// them, since "1.067.625" read with the point as decimal mark is another value.
+std::string numeroInvalido(std::string_view text)
+{
+    const char sep = separadorDecimal();
+    const std::string ejemplo = sep == '.' ? "1067625.5" : "1067625" + std::string(1, sep) + "5 o 1067625.5";
+    const std::string marcas = sep == '.' ? "«.»" : "«" + std::string(1, sep) + "» o «.»";
+    return citado(text) + " no es un número válido: escriba las cifras sin separador de miles y " + marcas +
+           " antes de los decimales (" + ejemplo + ")";
+}
+
+// "-digits[(.|session mark)digits]" with the point as mark; "" when the
+// text is no such number.
+std::string numeroConPunto(std::string_view text)
+{
+    std::size_t i = text.starts_with('-') ? 1 : 0;
+    const std::size_t digits = i;
+    while (i < text.size() && esDigito(text[i]))
+        ++i;
+    if (i == digits)
+        return {};
+    std::string out(text.substr(0, i));
+    if (i < text.size() && (text[i] == '.' || text[i] == separadorDecimal())) {
+        const std::size_t fraction = ++i;
+        while (i < text.size() && esDigito(text[i]))
+            ++i;
+        if (i == fraction)
+            return {};
+        out += "." + std::string(text.substr(fraction, i - fraction));
+    }
+    return i == text.size() ? out : std::string();
+}
+
 class Lexer {
 public:
     explicit Lexer(std::string_view text) : s_(text) {}
@@ -58,7 +100,10 @@ public:
                 ++i_;
             if (i_ >= s_.size())
                 break;
+            const std::size_t inicio = i_;
             out.push_back(next());
+            out.back().inicio = inicio;
+            out.back().fin = i_;
         }
         out.push_back({Tok::Fin, {}});
         return out;
@@ -127,8 +172,7 @@ private:
                                 " no es un número; una fecha debe ir entre comillas simples");
         }
         if (i_ < s_.size() && (esParteNombre(s_[i_]) || s_[i_] == '.' || s_[i_] == '\''))
-            throw EConvertError(citado(s_.substr(start, i_ - start + 1)) +
-                                " no es un número válido (el separador decimal es el punto)");
+            throw EConvertError(numeroInvalido(s_.substr(start, i_ - start + 1)));
         return {Tok::Numero, std::string(s_.substr(start, i_ - start))};
     }
 
@@ -162,17 +206,18 @@ private:
 class Parser {
 public:
     Parser(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos)
-        : tokens_(Lexer(text).Tokens()), tipo_(tipo)
+        : tokens_(Lexer(text).Tokens()), tipo_(tipo), texto_(text)
     {
         for (const std::string& c : campos)
             campos_.push_back(plat::AnsiUpperCase(plat::Trim(c)));
     }
 
-    void Comparacion()
+    std::string Comparacion()
     {
         predicado();
         resto();
         fin();
+        return escrito();
     }
 
     void Condicion()
@@ -264,11 +309,13 @@ private:
         acepta("NOT");
         if (acepta("IN")) {
             esperaTipo(Tok::AbreP, "«(» después de IN");
+            enLista_ = true;
             operando();
             while (actual().tipo == Tok::Coma) {
                 ++pos_;
                 operando();
             }
+            enLista_ = false;
             esperaTipo(Tok::CierraP, "«)» al final de la lista");
             return;
         }
@@ -288,10 +335,12 @@ private:
         case Tok::Numero:
             if (tipo_ == TTipoOperando::Fecha)
                 throw EConvertError("la fecha " + citado(t.texto) + " debe ir entre comillas simples");
+            if (tipo_ == TTipoOperando::Numero && !enLista_)
+                comaDecimal();
             break;
         case Tok::Texto:
-            if (tipo_ == TTipoOperando::Fecha && !EsFechaValida(t.texto))
-                throw EConvertError(citado(t.texto) + " no es una fecha válida");
+            if (tipo_ == TTipoOperando::Fecha)
+                reemplazos_.push_back({t.inicio, t.fin, Citar(FechaSql(t.texto))});
             break;
         case Tok::Nombre:
             if (esPalabraReservada(t.texto))
@@ -306,6 +355,37 @@ private:
         ++pos_;
     }
 
+    // "1,5" where one value stands is a number with the session's decimal
+    // comma; in an IN list the comma separates the values, as SQL has it.
+    void comaDecimal()
+    {
+        if (separadorDecimal() != ',' || pos_ + 2 >= tokens_.size())
+            return;
+        const Token& entero = tokens_[pos_];
+        const Token& coma = tokens_[pos_ + 1];
+        const Token& fraccion = tokens_[pos_ + 2];
+        const bool pegados = coma.tipo == Tok::Coma && fraccion.tipo == Tok::Numero && entero.fin == coma.inicio &&
+                             coma.fin == fraccion.inicio;
+        const auto soloDigitos = [](const std::string& x) { return std::all_of(x.begin(), x.end(), esDigito); };
+        if (!pegados || !soloDigitos(fraccion.texto) || entero.texto.find('.') != std::string::npos)
+            return;
+        reemplazos_.push_back({entero.inicio, fraccion.fin, entero.texto + "." + fraccion.texto});
+        pos_ += 2;
+    }
+
+    // The typed text with the literals that the statement writes otherwise.
+    std::string escrito() const
+    {
+        std::string out;
+        std::size_t desde = 0;
+        for (const Reemplazo& r : reemplazos_) {
+            out += texto_.substr(desde, r.inicio - desde);
+            out += r.texto;
+            desde = r.fin;
+        }
+        return out + std::string(texto_.substr(desde));
+    }
+
     static bool esPalabraReservada(std::string_view s)
     {
         for (std::string_view w : {"AND", "OR", "NOT", "IS", "NULL", "IN", "BETWEEN"})
@@ -316,11 +396,20 @@ private:
 
     static constexpr int kMaxNivel = 200;  // as the dataset's filter texts
 
+    struct Reemplazo {
+        std::size_t inicio;
+        std::size_t fin;
+        std::string texto;
+    };
+
     std::vector<Token> tokens_;
     std::size_t pos_ = 0;
     int nivel_ = 0;
+    bool enLista_ = false;
     TTipoOperando tipo_;
     std::vector<std::string> campos_;
+    std::string_view texto_;
+    std::vector<Reemplazo> reemplazos_;  // in the order of the text
 };
 
 // --- Dates ----------------------------------------------------------------
@@ -403,24 +492,72 @@ bool leerFecha(std::string_view text, std::string_view format, const plat::Forma
     return plat::TryEncodeDate(year, month, day, out);
 }
 
-bool fechaConFormato(std::string_view text, std::string_view format, const plat::FormatSettings& fs)
+bool fechaConFormato(std::string_view text, std::string_view format, const plat::FormatSettings& fs,
+                     plat::TDateTime& out)
 {
     std::size_t i = 0;
-    plat::TDateTime date = 0;
-    if (!leerFecha(text, format, fs, i, date))
+    if (!leerFecha(text, format, fs, i, out))
         return false;
     const std::string resto = plat::Trim(text.substr(i));
     if (resto.empty())
         return true;
     plat::TDateTime time = 0;
-    return i < text.size() && esBlanco(text[i]) && plat::TryStrToTime(resto, time, fs);
+    if (i >= text.size() || !esBlanco(text[i]) || !plat::TryStrToTime(resto, time, fs))
+        return false;
+    out = plat::CombineDateTime(out, time);
+    return true;
+}
+
+// The session's format first, so that "05/06/2026" is the day its users
+// mean; then the dialog's formats in menu order. A time alone is no date.
+std::optional<plat::TDateTime> leerFechaQbe(std::string_view text)
+{
+    const plat::FormatSettings& fs = plat::CurrentFormatSettings();
+    const std::string trimmed = plat::Trim(text);
+    plat::TDateTime value = 0;
+    plat::TDateTime time = 0;
+    if (plat::TryStrToDateTime(trimmed, value, fs) && !plat::TryStrToTime(trimmed, time, fs))
+        return value;
+    if (fechaConFormato(trimmed, fs.shortDateFormat, fs, value))
+        return value;
+    for (const std::string_view format : FormatosFechaQbe())
+        if (fechaConFormato(trimmed, format, fs, value))
+            return value;
+    return std::nullopt;
+}
+
+// As the databases hold dates in text: both read it as this date whatever
+// their session's date order.
+std::string fechaIso(plat::TDateTime value)
+{
+    const plat::DateParts d = plat::DecodeDate(value);
+    const plat::TimeParts t = plat::DecodeTime(value);
+    char text[64];
+    if (t.hour == 0 && t.minute == 0 && t.second == 0 && t.msec == 0)
+        std::snprintf(text, sizeof text, "%04u-%02u-%02u", d.year, d.month, d.day);
+    else if (t.msec == 0)
+        std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", d.year, d.month, d.day, t.hour, t.minute,
+                      t.second);
+    else
+        std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", d.year, d.month, d.day, t.hour,
+                      t.minute, t.second, t.msec);
+    return text;
+}
+
+std::string fechaInvalida(std::string_view text)
+{
+    std::string formatos;
+    for (const std::string_view f : FormatosFechaQbe())
+        formatos += (formatos.empty() ? "" : ", ") + std::string(f);
+    return citado(plat::Trim(text)) + " no es una fecha válida: escríbala en el formato de la sesión (" +
+           plat::CurrentFormatSettings().shortDateFormat + ") o en uno de «Formato Fecha» (" + formatos + ")";
 }
 
 }  // namespace
 
-void ValidarComparacion(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos)
+std::string ValidarComparacion(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos)
 {
-    Parser(text, tipo, campos).Comparacion();
+    return Parser(text, tipo, campos).Comparacion();
 }
 
 void ValidarCondicion(std::string_view text, const std::vector<std::string>& campos)
@@ -440,6 +577,14 @@ bool EsGrupoEntreParentesis(std::string_view text)
             return k + 2 == tokens.size();  // the group closes at the last token
     }
     return false;
+}
+
+std::string NumeroSql(std::string_view text)
+{
+    const std::string out = numeroConPunto(text);
+    if (out.empty())
+        throw EConvertError(numeroInvalido(text));
+    return out;
 }
 
 bool EsNumeroSql(std::string_view text)
@@ -464,16 +609,18 @@ bool EsNumeroSql(std::string_view text)
 
 bool EsFechaValida(std::string_view text)
 {
-    const plat::FormatSettings& fs = plat::CurrentFormatSettings();
+    return leerFechaQbe(text).has_value();
+}
+
+std::string FechaSql(std::string_view text)
+{
+    const std::optional<plat::TDateTime> value = leerFechaQbe(text);
+    if (!value)
+        throw EConvertError(fechaInvalida(text));
     const std::string trimmed = plat::Trim(text);
-    plat::TDateTime value = 0;
-    if (plat::TryStrToDateTime(trimmed, value, fs))
-        return true;
-    if (fechaConFormato(trimmed, fs.shortDateFormat, fs))
-        return true;
-    const auto& formats = FormatosFechaQbe();
-    return std::any_of(formats.begin(), formats.end(),
-                       [&](std::string_view f) { return fechaConFormato(trimmed, f, fs); });
+    if (plat::TimeOf(*value) == 0 && plat::FormatDateTime(plat::CurrentFormatSettings().shortDateFormat, *value) == trimmed)
+        return trimmed;
+    return fechaIso(*value);
 }
 
 const std::array<std::string_view, 8>& FormatosFechaQbe()

@@ -21,8 +21,11 @@ enum class TTipoOperando {
 // The text that follows a field reference in a condition, as the dialog's
 // operators build it: "> 100", "<> 'X'", "IS NOT NULL", "IN (1, 2)",
 // "between 1 and 5", "not between ...", "= 5 or X.B = 6". `campos` are the
-// field references an expression may name (any letter case).
-void ValidarComparacion(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos);
+// field references an expression may name (any letter case). Returns the
+// text as the statement writes it: date literals as FechaSql writes them,
+// and in numeric rows "1,5" (the session's decimal comma, outside an IN
+// list) as 1.5.
+std::string ValidarComparacion(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos);
 
 // A whole condition, as written inside EXPR( ): "(X.A > X.B)".
 void ValidarCondicion(std::string_view text, const std::vector<std::string>& campos);
@@ -33,9 +36,20 @@ bool EsGrupoEntreParentesis(std::string_view text);
 // An SQL number: optional minus, digits, optionally "." and digits.
 bool EsNumeroSql(std::string_view text);
 
+// A typed number as SQL writes it: the session's decimal separator or the
+// point before the decimals ("1067625,5" gives "1067625.5"), no thousands
+// separator. Otherwise EConvertError naming the accepted forms.
+std::string NumeroSql(std::string_view text);
+
 // A date, optionally followed by a time, written in the session's short
 // date format or in one of the dialog's date output formats.
 bool EsFechaValida(std::string_view text);
+
+// Such a date as a statement's literal content (unquoted): as typed when
+// it is the session's format written in full ("01/02/1980"), else ISO
+// ("2026-05-26", "2026-05-26 10:30:00"), which both databases read as that
+// date. Otherwise EConvertError naming the accepted formats.
+std::string FechaSql(std::string_view text);
 
 // The date output formats the dialog offers ("Formato Fecha").
 const std::array<std::string_view, 8>& FormatosFechaQbe();

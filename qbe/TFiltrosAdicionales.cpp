@@ -80,19 +80,16 @@ std::string condicion(std::string_view tabla, const TFiltroAdicional& filtro, co
     if (filtro.Comparacion == C::Texto)
         return "(UPPER (" + ref + ") LIKE UPPER (" + Citar(valor) + "))";
     const std::string v = plat::Trim(valor);
-    if (empiezaConDigito(v) || (filtro.Comparacion == C::Valor && EsNumeroSql(v))) {
-        if (filtro.Comparacion == C::Fecha) {
-            if (!EsFechaValida(v))
-                throw plat::EConvertError(std::string("'") + v + "' no es una fecha válida");
-            return "(" + ref + "=" + Citar(v) + ")";
-        }
-        if (!EsNumeroSql(v))
-            throw plat::EConvertError("«" + v + "» no es un número válido (el separador decimal es el punto)");
-        return "(" + ref + "=" + v + ")";
+    const bool negativo = v.size() > 1 && v[0] == '-' && empiezaConDigito(v.substr(1));
+    if (empiezaConDigito(v) || (filtro.Comparacion == C::Valor && negativo)) {
+        if (filtro.Comparacion == C::Fecha)
+            return "(" + ref + "=" + Citar(FechaSql(v)) + ")";
+        return "(" + ref + "=" + NumeroSql(v) + ")";
     }
-    ValidarComparacion(v, filtro.Comparacion == C::Fecha ? TTipoOperando::Fecha : TTipoOperando::Numero,
-                       columnasDe(tabla));
-    return "(" + ref + " " + v + ")";
+    return "(" + ref + " " +
+           ValidarComparacion(v, filtro.Comparacion == C::Fecha ? TTipoOperando::Fecha : TTipoOperando::Numero,
+                              columnasDe(tabla)) +
+           ")";
 }
 
 }  // namespace

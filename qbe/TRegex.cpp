@@ -37,8 +37,9 @@ void TRegex::Free::operator()(pcre2_real_code_8* code) const
 TRegex::TRegex(std::string_view pattern, bool ignoreCase)
 {
     // Invalid UTF-8 in the subject must not be an error: a user's text that
-    // is not valid UTF-8 just fails to match.
-    uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF;
+    // is not valid UTF-8 just fails to match. UCP: without it "é" is no word
+    // letter and \b would cut "Inés" after "In".
+    uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
     if (ignoreCase)
         options |= PCRE2_CASELESS;
     int error = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // A compiled PCRE2 pattern over UTF-8 text. The object owns the compiled
-// code; matching is const and needs no other state.
+// code; matching is const and needs no other state. Classes and word
+// boundaries (\w, \b, \s, \d) follow Unicode: "ñ" and "é" are letters.
 //
 // A pattern that does not compile raises plat::Exception with PCRE2's
 // message; text that is not valid UTF-8 simply does not match.

@@ -84,6 +84,11 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"NumeroIgual", "I", "5", " and (T.X=5)"},
         Caso{"NumeroNegativoEsNumero", "I", "-5", " and (T.X=-5)"},
         Caso{"NumeroDecimalConPunto", "I", " 2.5 ", " and (T.X=2.5)"},
+        Caso{"NumeroComaDecimalDeLaSesion", "I", "1067625,0", " and (T.X=1067625.0)"},
+        Caso{"NumeroNegativoConComa", "I", "-2,5", " and (T.X=-2.5)"},
+        Caso{"NumeroMayorQueConComa", "I", "> 1,5", " and (T.X > 1.5)"},
+        Caso{"NumeroEntreConComa", "I", "between 1,5 and 2,25", " and (T.X between 1.5 and 2.25)"},
+        Caso{"NumeroListaSeSeparaConComa", "I", "IN (1,5)", " and (T.X IN (1,5))"},
         Caso{"NumeroMayorQue", "I", "> 100", " and (T.X > 100)"},
         Caso{"NumeroMenorOIgual", "I", "<= 7", " and (T.X <= 7)"},
         Caso{"NumeroEntre", "I", "between 1 and 5", " and (T.X between 1 and 5)"},
@@ -92,12 +97,25 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"NumeroNulo", "I", "IS NULL", " and (T.X IS NULL)"},
         Caso{"NumeroOConOtroCampo", "I", "= 5 or T.X = 6", " and (T.X = 5 or T.X = 6)"},
         Caso{"FechaIgualSeCita", "D", "01/02/1980", " and (T.X = '01/02/1980')"},
-        Caso{"FechaConHora", "D", "01/02/1980 10:30", " and (T.X = '01/02/1980 10:30')"},
         Caso{"FechaFormatoIso", "D", "1980-02-01", " and (T.X = '1980-02-01')"},
-        Caso{"FechaConNombreDeMes", "D", "2021/mar/05", " and (T.X = '2021/mar/05')"},
+        // Every other way of writing a date reaches the statement in ISO form,
+        // the one both databases read as that date.
+        Caso{"FechaConHoraEnIso", "D", "01/02/1980 10:30", " and (T.X = '1980-02-01 10:30:00')"},
+        Caso{"FechaSinCerosEnIso", "D", "1/2/1980", " and (T.X = '1980-02-01')"},
+        Caso{"FechaIsoSinCeros", "D", "1980-2-1", " and (T.X = '1980-02-01')"},
+        Caso{"FechaAnioPrimeroConBarras", "D", "2026/05/26", " and (T.X = '2026-05-26')"},
+        Caso{"FechaMesPrimero", "D", "05/26/2026", " and (T.X = '2026-05-26')"},
+        Caso{"FechaSinSeparadores", "D", "20260526", " and (T.X = '2026-05-26')"},
+        Caso{"FechaAnioDiaMes", "D", "20262605", " and (T.X = '2026-05-26')"},
+        Caso{"FechaConNombreDeMes", "D", "2021/mar/05", " and (T.X = '2021-03-05')"},
+        Caso{"FechaConNombreDeMesYGuiones", "D", "2021-DIC-05", " and (T.X = '2021-12-05')"},
         Caso{"FechaMayorQue", "D", "> '01/02/1980'", " and (T.X > '01/02/1980')"},
         Caso{"FechaEntre", "D", "between '01/01/2020' and '31/12/2020'",
              " and (T.X between '01/01/2020' and '31/12/2020')"},
+        Caso{"FechaEntreEnOtrosFormatos", "D", "between '2026/05/01' and '05/31/2026'",
+             " and (T.X between '2026-05-01' and '2026-05-31')"},
+        Caso{"FechaListaEnOtroFormato", "D", "IN ('20260526', '01/02/1980')",
+             " and (T.X IN ('2026-05-26', '01/02/1980'))"},
         Caso{"TextoComodines", "S", "JUAN%", " and (UPPER(T.X) like UPPER('JUAN%'))"},
         Caso{"TextoSeUsaComoSeEscribe", "S", " ANA ", " and (UPPER(T.X) like UPPER(' ANA '))"},
         Caso{"TextoQueEsNumero", "S", "123", " and (T.X = '123')"},
@@ -108,6 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"TextoDistinto", "S", "<> 'ANA'", " and (T.X <> 'ANA')"},
         Caso{"TextoLista", "S", "in ('A','B')", " and (T.X in ('A','B'))"},
         Caso{"TextoQueEmpiezaPorInNoEsOperador", "S", "INGRID%", " and (UPPER(T.X) like UPPER('INGRID%'))"},
+        Caso{"TextoInConTildeNoEsOperador", "S", "Inés", " and (UPPER(T.X) like UPPER('Inés'))"},
+        Caso{"TextoInConTildeYComodin", "S", "inés%", " and (UPPER(T.X) like UPPER('inés%'))"},
+        Caso{"TextoExprConTildeNoEsExpresion", "S", "Exprés (1)", " and (UPPER(T.X) like UPPER('Exprés (1)'))"},
+        Caso{"TextoNullDentroDePalabraConTilde", "S", "NULLÁ%", " and (UPPER(T.X) like UPPER('NULLÁ%'))"},
         Caso{"TextoComillaDuplicada", "S", "O'BRIEN", " and (UPPER(T.X) like UPPER('O''BRIEN'))"},
         Caso{"TextoMayorQueVaAlLike", "S", "> 'M'", " and (UPPER(T.X) like UPPER('> ''M'''))"},
         Caso{"MemoLikeSinMayusculas", "M", "texto%", " and (T.X like 'texto%')"},
@@ -159,7 +181,14 @@ TEST_P(ValoresInseguros, SeRechazan)
 INSTANTIATE_TEST_SUITE_P(
     AsignarSQL, ValoresInseguros,
     testing::Values(Caso{"NumeroConCola", "I", "1; TRUNCATE TABLE BI_EMPLE", "no es un número válido"},
-                    Caso{"NumeroConComa", "I", "1,5", "no es un número válido"},
+                    Caso{"NumeroConSeparadorDeMiles", "I", "1.067.625", "sin separador de miles y «,» o «.»"},
+                    Caso{"NumeroConMilesYComa", "I", "1.067.625,5", "no es un número válido"},
+                    Caso{"NumeroConMilesEnComparacion", "I", ">= 1.067.625", "sin separador de miles"},
+                    Caso{"NumeroConComaYPunto", "I", "> 1,5.2", "no se esperaba aquí"},
+                    Caso{"FechaEnFormatoNoOfrecido", "D", "26-05-2026", "en uno de «Formato Fecha» (mm/dd/yyyy"},
+                    Caso{"FechaNoOfrecidaEnComparacion", "D", "> '26.05.2026'", "no es una fecha válida"},
+                    Caso{"FechaConPalabraNoEsMarcador", "D", "01/DÍA/2020", "no es una fecha válida"},
+                    Caso{"HoraSolaNoEsFecha", "D", "10:30", "no es una fecha válida"},
                     Caso{"NumeroConOr", "I", "5 or 1=1", "no es un número válido"},
                     Caso{"CampoDesconocido", "I", "> OTRO.CAMPO", "no es un campo de la consulta"},
                     Caso{"ParentesisQueCierraAntes", "I", "= 1) or (1=1", "no se esperaba aquí"},
@@ -175,6 +204,17 @@ INSTANTIATE_TEST_SUITE_P(
                     Caso{"ExpresionConFuncion", "S", "EXPR(UPPER(T.X) = 'A')", "no es un campo"},
                     Caso{"Incompleta", "I", "between 1", "incompleta"}),
     [](const auto& fila) { return std::string(fila.param.nombre); });
+
+// An accented letter continues a word: "Iné..." is no IN, "Exprí..." no
+// EXPR, "NULLÑ..." no NULL.
+TEST(AsignarSQL, LetrasDelEspanolContinuanLaPalabra)
+{
+    for (const std::string letra : {"á", "é", "í", "ó", "ú", "ü", "ñ", "Á", "É", "Í", "Ó", "Ú", "Ü", "Ñ"}) {
+        SCOPED_TRACE(letra);
+        for (const std::string& valor : {"In" + letra + "s", "in" + letra + "%", "expr" + letra + " (1)", "NULL" + letra})
+            EXPECT_EQ(uno("S", valor), " and (UPPER(T.X) like UPPER('" + valor + "'))");
+    }
+}
 
 TEST(AsignarSQL, TextoQueIntentaCerrarLaComillaQuedaDentroDelLiteral)
 {

@@ -42,6 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"FechaDeContratoCitada", "NM_CONTR", "FEC_INGR", "01/02/2020", " AND (NM_CONTR.FEC_INGR='01/02/2020')"},
         Caso{"FechaDeNacimientoCitada", "BI_EMPLE", "FEC_NACI", "01/02/1980", " AND (BI_EMPLE.FEC_NACI='01/02/1980')"},
         Caso{"FechaConOperador", "NM_CONTR", "FEC_INGR", "> '01/01/2020'", " AND (NM_CONTR.FEC_INGR > '01/01/2020')"},
+        Caso{"FechaDeOtroFormatoEnIso", "NM_CONTR", "FEC_INGR", "2026/05/26", " AND (NM_CONTR.FEC_INGR='2026-05-26')"},
+        Caso{"FechaDeOtroFormatoConOperador", "BI_EMPLE", "FEC_NACI", "< '05/26/1980'",
+             " AND (BI_EMPLE.FEC_NACI < '1980-05-26')"},
+        Caso{"ValorConComaDecimal", "NM_CONTR", "COD_AREA", "1,5", " AND (NM_CONTR.COD_AREA=1.5)"},
         Caso{"Vacio", "NM_CONTR", "COD_CCOS", "", ""},
         Caso{"Blancos", "NM_CONTR", "COD_CARG", "   ", ""}),
     [](const auto& fila) { return std::string(fila.param.nombre); });
@@ -66,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Caso{"SentenciaDetras", "NM_CONTR", "COD_CCOS", "100; DROP TABLE NM_CONTR", "Filtro «Centro de Costo»: "},
                     Caso{"FechaInyectada", "NM_CONTR", "FEC_INGR", "01/02/2020' OR '1'='1", "Filtro «Fecha de Contrato»: "},
                     Caso{"CampoAjeno", "NM_CONTR", "COD_CCOS", "> BI_EMPLE.COD_EMPL", "Filtro «Centro de Costo»: "},
-                    Caso{"ComaDecimal", "NM_CONTR", "COD_AREA", "1,5", "Filtro «Area de Riesgo»: "}),
+                    Caso{"SeparadorDeMiles", "NM_CONTR", "COD_AREA", "1.067.625", "Filtro «Area de Riesgo»: "},
+                    Caso{"FechaEnFormatoNoOfrecido", "NM_CONTR", "FEC_INGR", "26-05-2026", "Filtro «Fecha de Contrato»: "}),
     [](const auto& fila) { return std::string(fila.param.nombre); });
 
 TEST(FiltrosAdicionales, TablaEnElOrdenDelDialogo)
