@@ -28,6 +28,10 @@ namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 constexpr const char* kEncoding = "WinAnsiEncoding";
+// The library caps an array at 32,767 entries, the page tree's included:
+// pages go in nodes of this many under the root, which then holds a
+// node per thousand pages.
+constexpr HPDF_UINT kPagesPerNode = 1000;
 
 // The first error libharu reports; it is raised at the next Check(), from
 // our own code, so that no exception crosses the C library.
@@ -48,6 +52,7 @@ void RecordError(HPDF_STATUS error, HPDF_STATUS detail, void* user)
 const std::map<HPDF_STATUS, const char*>& ErrorTexts()
 {
     static const std::map<HPDF_STATUS, const char*> texts{
+        {HPDF_ARRAY_COUNT_ERR, "el reporte supera los elementos que admite una lista del PDF"},
         {HPDF_FAILD_TO_ALLOC_MEM, "memoria insuficiente"},
         {HPDF_FILE_IO_ERROR, "error de escritura"},
         {HPDF_FILE_OPEN_ERROR, "no se puede abrir el archivo"},
@@ -92,6 +97,7 @@ public:
     {
         if (!doc_)
             throw plat::Exception("Error al generar el PDF: memoria insuficiente");
+        HPDF_SetPagesConfiguration(doc_.get(), kPagesPerNode);  // before the first page
         HPDF_SetCompressionMode(doc_.get(), HPDF_COMP_ALL);
         HPDF_SetCurrentEncoder(doc_.get(), kEncoding);
         Check();

@@ -175,6 +175,30 @@ TEST_F(PdfWriterTest, FailureHalfWayLeavesTheTargetAsItWas)
     }
 }
 
+// More pages than one array of the PDF library holds (32,767): the page
+// tree is split, the file checks clean and every page and bookmark is there.
+TEST(PdfWriter, MorePagesThanOneArrayHoldsMakeAValidFile)
+{
+    constexpr int kPages = 32'767 + 1'234;
+    TempFolder folder;
+    const std::string path = folder / "largo.pdf";
+    {
+        rpt::PdfWriter writer(path);
+        for (int i = 1; i <= kPages; ++i)
+            writer.Page(rpt::Page{20, 10, {exportfx::Text("N", 1, 1, 18, std::to_string(i))}});
+        writer.Finish({{"primera", 0, 0, 0}, {"última", kPages - 1, 0, 0}}, "Largo");
+    }
+    EXPECT_EQ(exportfx::Shell("pdfinfo '" + path + "' 2>&1 | grep -E '^(Pages|Syntax)' | tr -s ' '"), "Pages: " + std::to_string(kPages) + "\n");
+    for (const int page : {1, 32'767, 32'768, kPages})
+        EXPECT_EQ(exportfx::Shell("pdftotext -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + path + "' - 2>&1"),
+                  std::to_string(page) + "\n\n\f");
+    if (exportfx::Shell("command -v qpdf").empty())
+        GTEST_SKIP() << "qpdf no está instalado: el archivo se revisó solo con poppler";
+    EXPECT_EQ(exportfx::Shell("qpdf --check '" + path + "' >/dev/null 2>&1; echo $?"), "0\n") << "errors (2) or warnings (3)";
+    EXPECT_EQ(exportfx::Shell("qpdf --json --json-key=outlines '" + path + "' | grep -o '\"destpageposfrom1\": [0-9]*' | tr -s ' '"),
+              "\"destpageposfrom1\": 1\n\"destpageposfrom1\": " + std::to_string(kPages) + "\n");
+}
+
 TEST(PdfWriter, UnusablePlaceFailsBeforeAnyPage)
 {
     EXPECT_THROW(rpt::PdfWriter("/no-existe/carpeta/reporte.pdf"), plat::EInOutError);
