@@ -19,7 +19,8 @@ void ExportPdf(const PreparedReport& report, const std::string& path);
 void ExportRtf(const PreparedReport& report, const std::string& path);
 
 // Each page's text objects into cells by position, pictures included,
-// pages one below the other on one sheet.
+// pages one below the other on one sheet, on the next when a sheet's
+// rows (1,048,576) are full.
 void ExportXlsx(const PreparedReport& report, const std::string& path);
 
 // The prepared report in a file of our own, to be shown again later

@@ -24,7 +24,8 @@ namespace rpt {
 // below the other. A picture sits in the column where it starts, offset
 // inside it, so that a centred logo does not split the columns. Columns and rows
 // are as wide and high as the gap to the next one, so the sheet looks like
-// the pages without being fitted to any.
+// the pages without being fitted to any. A page that would pass a sheet's
+// last row starts the next sheet, with the same columns.
 namespace {
 
 constexpr double kSameMm = 0.5;  // edges this close share a column or row
@@ -114,16 +115,13 @@ public:
     {
         if (!book_)
             Fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
-        sheet_ = workbook_add_worksheet(book_.get(), "Hoja1");
-        if (!sheet_)
-            Fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
     }
 
     void Write()
     {
-        worksheet_set_paper(sheet_, 1);  // letter
         SetTitle();
         Columns();
+        NewSheet();
         lxw_row_t firstRow = 0;
         for (const Page& page : report_.pages)
             firstRow = WritePage(page, firstRow);
@@ -146,6 +144,18 @@ private:
         Check(workbook_set_properties(book_.get(), &properties));
     }
 
+    void NewSheet()
+    {
+        const std::string name = "Hoja" + std::to_string(++sheets_);
+        sheet_ = workbook_add_worksheet(book_.get(), name.c_str());
+        if (!sheet_)
+            Fail(LXW_ERROR_MEMORY_MALLOC_FAILED);
+        worksheet_set_paper(sheet_, 1);  // letter
+        for (std::size_t c = 0; c < widths_.size(); ++c)
+            Check(worksheet_set_column_pixels(sheet_, Col(c), Col(c),
+                                              static_cast<std::uint32_t>(std::lround(Pixels(widths_[c]))), nullptr));
+    }
+
     void Columns()
     {
         std::vector<double> lefts;
@@ -161,13 +171,11 @@ private:
             for (const PageObject& o : page.objects)
                 if (const Rect* box = BoxOf(o); box && StopOf(columns_, box->x) + 1 == columns_.size())
                     farthest = std::max(farthest, box->x + box->width);
-        const std::vector<double> widths = Extents(columns_, farthest);
-        for (std::size_t c = 0; c < widths.size(); ++c)
-            Check(worksheet_set_column_pixels(sheet_, Col(c), Col(c),
-                                              static_cast<std::uint32_t>(std::lround(Pixels(widths[c]))), nullptr));
+        widths_ = Extents(columns_, farthest);
     }
 
-    // The page's rows from firstRow on; returns the row after them.
+    // The page's rows from firstRow on, or from the top of a new sheet when
+    // they would not fit below it; returns the row after them.
     lxw_row_t WritePage(const Page& page, lxw_row_t firstRow)
     {
         std::vector<double> tops;
@@ -175,6 +183,10 @@ private:
             if (const Rect* box = BoxOf(o))
                 tops.push_back(box->y);
         const std::vector<double> rows = Stops(std::move(tops));
+        if (firstRow > 0 && firstRow + rows.size() > LXW_ROW_MAX) {
+            NewSheet();
+            firstRow = 0;
+        }
         double farthest = 0;
         std::map<std::pair<std::size_t, std::size_t>, Cell> cells;
         for (const PageObject& o : page.objects) {
@@ -280,8 +292,10 @@ private:
     TargetFile& target_;
     std::unique_ptr<lxw_workbook, decltype(&lxw_workbook_free)> book_;
     lxw_worksheet* sheet_ = nullptr;
+    int sheets_ = 0;
     std::string title_;
     std::vector<double> columns_;
+    std::vector<double> widths_;
     std::map<FormatKey, lxw_format*> formats_;
     // The library reads the pictures only when the book is closed.
     std::map<const std::uint8_t*, std::vector<std::uint8_t>> pngs_;  // by pixel buffer

@@ -22,7 +22,7 @@ struct Cell {
 // The sheet read back from the workbook's parts.
 class Sheet {
 public:
-    explicit Sheet(const std::string& xlsx) : xlsx_(xlsx)
+    explicit Sheet(const std::string& xlsx, const std::string& part = "xl/worksheets/sheet1.xml") : xlsx_(xlsx)
     {
         const pugi::xml_document strings = Part("xl/sharedStrings.xml");
         std::vector<std::string> shared;
@@ -31,7 +31,7 @@ public:
         const pugi::xml_document styles = Part("xl/styles.xml");
         const auto xfs = styles.select_nodes("//cellXfs/xf");
         const auto fonts = styles.select_nodes("//fonts/font");
-        sheet_ = Part("xl/worksheets/sheet1.xml");
+        sheet_ = Part(part);
         for (const auto& c : sheet_.select_nodes("//sheetData/row/c")) {
             const pugi::xml_node node = c.node();
             Cell& cell = cells_[node.attribute("r").value()];
@@ -143,6 +143,36 @@ TEST_F(XlsxExportTest, PictureAtItsCell)
     EXPECT_STREQ(from.select_node("*[local-name()='col']").node().text().get(), "1");
     EXPECT_STREQ(from.select_node("*[local-name()='row']").node().text().get(), "2");
     EXPECT_NE(exportfx::Shell("unzip -l '" + xlsx_ + "'").find("xl/media/image1.png"), std::string::npos);
+}
+
+// A sheet ends at row 1,048,576: pages of 500 rows fill 2,097 pages' worth
+// (1,048,500 rows) and the next page starts a second sheet, whole.
+TEST(XlsxExport, PagesPastTheLastRowOfASheetGoOnTheNext)
+{
+    constexpr int kRows = 500, kPages = 2'098;
+    rpt::PreparedReport r;
+    r.pages.resize(kPages, rpt::Page{100, kRows + 10.0, {}});
+    for (int p = 0; p < kPages; ++p)
+        for (int i = 0; i < kRows; ++i) {
+            rpt::TextObject t;
+            t.box = {10, 5.0 + i, 50, 1};
+            t.text = i == 0 ? "Página " + std::to_string(p + 1) : "x";
+            r.pages[static_cast<std::size_t>(p)].objects.emplace_back(std::move(t));
+        }
+    TempFolder folder;
+    const std::string path = folder / "filas.xlsx";
+    rpt::ExportXlsx(r, path);
+    r = {};
+
+    const std::string book = exportfx::Shell("unzip -p '" + path + "' xl/workbook.xml");
+    EXPECT_NE(book.find("name=\"Hoja1\""), std::string::npos);
+    EXPECT_NE(book.find("name=\"Hoja2\""), std::string::npos);
+    EXPECT_EQ(exportfx::Shell("unzip -p '" + path + "' xl/worksheets/sheet1.xml | head -c 400 | grep -o '<dimension ref=\"[^\"]*\"'"),
+              "<dimension ref=\"A1:A1048500\"\n");
+    const Sheet second(path, "xl/worksheets/sheet2.xml");
+    EXPECT_EQ(second.Cells().at("A1").text, "Página 2098");
+    EXPECT_EQ(second.Cells().size(), static_cast<std::size_t>(kRows));
+    EXPECT_EQ(second.Xml().select_nodes("//cols/col").size(), 1u) << "the same columns";
 }
 
 TEST(XlsxExport, ReportWithoutPagesGivesAnEmptySheet)
