@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 
 namespace rpt {
@@ -221,7 +222,7 @@ void PreviewView::relayout()
 {
     const double ppm = PixelsPerMm();
     const int pages = PageCount();
-    const int height = static_cast<int>(std::ceil((pages + 1) * kGap + heightsAbove_.back() * ppm));
+    const int height = static_cast<int>(std::min<double>(std::ceil((pages + 1.0) * kGap + heightsAbove_.back() * ppm), INT_MAX));
     const int width = static_cast<int>(std::ceil(widestMm_ * ppm + 2 * kGap));
     verticalScrollBar()->setRange(0, std::max(0, height - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
@@ -231,7 +232,7 @@ void PreviewView::relayout()
 
 void PreviewView::applyZoom(double zoom)
 {
-    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    zoom = std::clamp(zoom, kMinZoom, maxZoom());
     // The current page keeps the same part of it at the window's top.
     const double offsetMm = PageCount() ? (verticalScrollBar()->value() - pageTop(current_) + kGap) / PixelsPerMm() : 0;
     const bool changed = std::abs(zoom - zoom_) > kStepTolerance;
@@ -252,9 +253,20 @@ double PreviewView::fitZoom(Fit fit) const
     const double byWidth =
         (viewport()->width() - 2.0 * kGap) / (realSize * (fit == Fit::PageWidth ? widestMm_ : page.width));
     if (fit == Fit::PageWidth)
-        return std::clamp(byWidth, kMinZoom, kMaxZoom);
+        return std::clamp(byWidth, kMinZoom, maxZoom());
     const double byHeight = (viewport()->height() - 2.0 * kGap) / (realSize * page.height);
-    return std::clamp(std::min(byWidth, byHeight), kMinZoom, kMaxZoom);
+    return std::clamp(std::min(byWidth, byHeight), kMinZoom, maxZoom());
+}
+
+// The scroll bar counts pixels in an int: a zoom at which all the pages
+// would pass its reach would leave the last ones out of it.
+double PreviewView::maxZoom() const
+{
+    const double realSizeMm = heightsAbove_.back() * logicalDpiX() / kMmPerInch;
+    const double room = INT_MAX - (PageCount() + 1.0) * kGap - 2.0 * viewport()->height();
+    if (realSizeMm <= 0 || room >= kMaxZoom * realSizeMm)
+        return kMaxZoom;
+    return std::max(kMinZoom, room / realSizeMm);
 }
 
 double PreviewView::pageTop(int page) const

@@ -31,7 +31,9 @@ public:
     // nullptr shows nothing. Goes to the first page, keeps the zoom.
     void SetReport(const PreparedReport* report);
 
-    // 1 is the page's real size on this screen; clamped to kMinZoom..kMaxZoom.
+    // 1 is the page's real size on this screen; clamped to kMinZoom..kMaxZoom,
+    // and lower for a report so long that its pages would pass the scroll
+    // bar's reach.
     void SetZoom(double zoom);
     double Zoom() const { return zoom_; }
     // The next step up or down of the zoom's steps (25 % to 400 %).
@@ -71,6 +73,7 @@ private:
     void relayout();
     void applyZoom(double zoom);
     double fitZoom(Fit fit) const;
+    double maxZoom() const;
     double pageTop(int page) const;  // in content pixels
     int pageAt(double contentY) const;
     int mostVisiblePage() const;

@@ -401,6 +401,31 @@ TEST_F(ReportPreviewTest, EscapeCloses)
     EXPECT_EQ(preview->result(), QDialog::Rejected);
 }
 
+// The scroll bar counts pixels in an int: six hundred thousand letter
+// pages at 400 % would pass its reach, so the zoom stops below it and
+// every page, the last one too, can still be brought to the top.
+TEST_F(ReportPreviewTest, AReportTallerThanTheScrollBarsReachStillReachesItsLastPage)
+{
+    for (const int pages : {100'000, 600'000}) {
+        SCOPED_TRACE(std::to_string(pages) + " páginas");
+        PreparedReport report;
+        report.pages.resize(static_cast<std::size_t>(pages));
+        report.pages.back().objects.emplace_back(fixtures::Report(1).pages[0].objects.front());
+        open(std::move(report));
+        PreviewView& view = preview->View();
+        for (int i = 0; i < 10; ++i)
+            trigger("actAcercar");
+        EXPECT_LE(view.Zoom(), PreviewView::kMaxZoom);
+        trigger("actUltima");
+        EXPECT_EQ(pageLabel(), QStringLiteral("Página %1 de %1").arg(pages));
+        EXPECT_EQ(child<QSpinBox>("EdtPagina").maximum(), pages);
+        EXPECT_EQ(view.PageRect(pages - 1).top(), PreviewView::kGap) << "zoom " << view.Zoom();
+        child<QSpinBox>("EdtPagina").setValue(pages / 2);
+        EXPECT_EQ(view.PageRect(pages / 2 - 1).top(), PreviewView::kGap);
+    }
+    EXPECT_LT(preview->View().Zoom(), PreviewView::kMaxZoom) << "600,000 pages do not fit at 400 %";
+}
+
 TEST_F(ReportPreviewTest, AnEmptyReportShowsNoPage)
 {
     open(PreparedReport{});
