@@ -4,6 +4,7 @@
 #include "platform/StrUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -21,6 +22,7 @@ struct TBaseMaximo {
     bool DespuesDeLey = false;   // the company validates after the statutory deductions
 };
 
+bool esNumeroDecimal(std::string_view texto);
 std::string primeraLetra(std::string_view texto);
 std::string tipoMaximo(const std::optional<TParametroEndeud>& parametro);
 long double porcentaje(const TEntradaNivEndeud& entrada);
@@ -30,6 +32,19 @@ void recorrerConceptos(const TEntradaNivEndeud& entrada, const TBaseCalculo& bas
 void calcularMaximo(const TEntradaNivEndeud& entrada, const TBaseMaximo& base, TResultadoNivEndeud& resultado);
 
 }  // namespace
+
+TPorcentajeDigif LeerPorcentajeDigif(std::string_view texto)
+{
+    const std::string limpio = Trim(texto);
+    if (!esNumeroDecimal(limpio))
+        return {0, limpio};
+    std::string numero = limpio.substr(limpio.front() == '+' ? 1 : 0);
+    std::replace(numero.begin(), numero.end(), ',', '.');
+    double valor = 0;
+    if (std::from_chars(numero.data(), numero.data() + numero.size(), valor, std::chars_format::fixed).ec != std::errc())
+        return {0, limpio};
+    return {valor, std::nullopt};
+}
 
 void CalcNivEndeud(const TEntradaNivEndeud& entrada, TResultadoNivEndeud& resultado, IProgresoCalculo* progreso)
 {
@@ -61,6 +76,24 @@ void CalcNivEndeud(const TEntradaNivEndeud& entrada, TResultadoNivEndeud& result
 namespace {
 
 // --- derived values ----------------------------------------------------------
+
+// [+|-] digits [point or comma, digits], with a digit somewhere.
+bool esNumeroDecimal(std::string_view texto)
+{
+    std::size_t i = !texto.empty() && (texto[0] == '+' || texto[0] == '-') ? 1 : 0;
+    const auto cifras = [&] {
+        const std::size_t desde = i;
+        while (i < texto.size() && texto[i] >= '0' && texto[i] <= '9')
+            ++i;
+        return i - desde;
+    };
+    std::size_t total = cifras();
+    if (i < texto.size() && (texto[i] == '.' || texto[i] == ',')) {
+        ++i;
+        total += cifras();
+    }
+    return total > 0 && i == texto.size();
+}
 
 // Indicators and types are read by their first character.
 std::string primeraLetra(std::string_view texto) { return Utf8Left(UpperCase(Trim(texto)), 1); }
@@ -189,15 +222,24 @@ void porValor(const TBaseMaximo&, TCifrasNivEndeud& c)
 struct TTipoMaximo {
     std::string_view Letra;
     bool UsaValorFijo;
+    bool UsaPorcentaje;
     void (*Calcular)(const TBaseMaximo&, TCifrasNivEndeud&);
 };
 
 // Any other letter leaves maximum and available at 0.
 constexpr TTipoMaximo kTipos[] = {
-    {"P", false, porPorcentaje},
-    {"A", true, porAmbos},
-    {"V", true, porValor},
+    {"P", false, true, porPorcentaje},
+    {"A", true, true, porAmbos},
+    {"V", true, false, porValor},
 };
+
+// The override was meant for this row: whoever reads it learns why the
+// parameter's percentage bounds it instead.
+std::string avisoDigifIlegible(const std::string& texto)
+{
+    return std::string("La bandera ") + kBanderaPorEnde + " («" + texto +
+           "») no es un número: se aplicó el porcentaje del parámetro";
+}
 
 void calcularMaximo(const TEntradaNivEndeud& entrada, const TBaseMaximo& base, TResultadoNivEndeud& resultado)
 {
@@ -211,6 +253,8 @@ void calcularMaximo(const TEntradaNivEndeud& entrada, const TBaseMaximo& base, T
     if (tipo->UsaValorFijo)
         c.ValFijo = valorFijo(entrada);
     tipo->Calcular(base, c);
+    if (tipo->UsaPorcentaje && entrada.DigifIlegible)
+        resultado.ObsErva = avisoDigifIlegible(*entrada.DigifIlegible);
 }
 
 }  // namespace

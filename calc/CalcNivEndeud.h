@@ -21,6 +21,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The maximum-indebtedness parameter of the contract's prototype group.
@@ -69,6 +70,9 @@ struct TEntradaNivEndeud {
     std::optional<TParametroEndeud> Parametro;  // empty: the group has no parameter row
     std::string ValDdly;                        // company's "validate after statutory deductions"
     double DoDigifPorEnde = 0;                  // percentage override; above 0 replaces PorEnde
+    // The override's text when it is not a number: the rows whose maximum
+    // it would have bounded say so in their observation.
+    std::optional<std::string> DigifIlegible;
     std::span<const TConceptoProto> Conceptos;
     plat::TDateTime FecInic = 0;
     plat::TDateTime FecFina = 0;
@@ -120,6 +124,19 @@ struct TResultadoNivEndeud {
     std::optional<std::string> ExValDesliTextResumen;
     std::vector<TDetalleNivEndeud> Detalle;
 };
+
+// The digital flag whose value overrides the parameters' percentage.
+inline constexpr const char* kBanderaPorEnde = "V0000116";
+
+// The percentage override as the digital flag holds it: a number whose
+// decimals follow a point or a comma, whatever the session's separator
+// ("0" when the flag is absent). Anything else reads 0, so the parameter's
+// own percentage applies, and is kept in Ilegible.
+struct TPorcentajeDigif {
+    double Valor = 0;
+    std::optional<std::string> Ilegible;  // the trimmed text that is not a number
+};
+TPorcentajeDigif LeerPorcentajeDigif(std::string_view texto);
 
 // Resets `resultado` and computes the contract. progreso may be null.
 void CalcNivEndeud(const TEntradaNivEndeud& entrada, TResultadoNivEndeud& resultado,

@@ -61,7 +61,6 @@ constexpr std::string_view kDigif =
     "SELECT VAL_VARI, TIP_DATO FROM GN_DIGIF WHERE (COD_VARI = :PCODVARI) AND (PAI_VARI = :PCODPAIS OR PAI_VARI = 0) "
     "AND (EXISTS (SELECT DISTINCT 1 FROM GN_EMPRE WHERE COD_EMPR = :PCODEMPR AND EMP_VARI = COD_DIFL) OR (EMP_VARI = 0))";
 
-constexpr const char* kFlagPorEnde = "V0000116";
 constexpr const char* kMascaraAntiguedad = "##0.00;(##0.00)";
 constexpr long double kDiasAno = 365.25L;
 
@@ -344,6 +343,7 @@ void TDtmNmQolba::CalcNivEndeud()
     FEntrada.ValDdly =
         QryNmEparc.Active() && !QryNmEparc.IsEmpty() ? QryNmEparc.FieldByName("VAL_DDLY").AsString() : std::string();
     FEntrada.DoDigifPorEnde = gDoDigifPorEnde;
+    FEntrada.DigifIlegible = FDigifIlegible;
     FEntrada.Conceptos = FConceptos;
     FEntrada.FecInic = gDtFecInic;
     FEntrada.FecFina = gDtFecFina;
@@ -377,8 +377,9 @@ void TDtmNmQolba::GenerarDatosReporte()
         cdsDetProto.EmptyDataSet();
         cdsQolbe.EmptyDataSet();
         FGnLibre.ReConsultar(QryNmEparc, {Variant(gSmCodEmpr)});
-        double porcentaje = 0;
-        gDoDigifPorEnde = plat::TryStrToFloat(VerDigiFlags(gSmCodEmpr, kFlagPorEnde).ToText(), porcentaje) ? porcentaje : 0;
+        const TPorcentajeDigif digif = LeerPorcentajeDigif(VerDigiFlags(gSmCodEmpr, kBanderaPorEnde).ToText());
+        gDoDigifPorEnde = digif.Valor;
+        FDigifIlegible = digif.Ilegible;
         AbrirDetProto();
 
         QryNmContr.SetFiltered(false);

@@ -164,6 +164,7 @@ private:
     TDtmGnLibre& FGnLibre;
     data::SDCOMConnection* FConexion = nullptr;
     std::vector<TConceptoProto> FConceptos;
+    std::optional<std::string> FDigifIlegible;  // the generation's override text, when it is no number
     TEntradaNivEndeud FEntrada;
     TResultadoNivEndeud FResultado;
     // Days per employee for the open population, the company and period end they were read for.

@@ -272,25 +272,28 @@ void ReadContracts(DbConnection& db, int32_t company, const ContractKey* keys, s
 struct CompanySetup {
     int32_t basePrototype = 0;
     std::string valDdly;
-    double doDigifPorEnde = 0;
+    TPorcentajeDigif percentageOverride;
     std::vector<TConceptoProto> concepts;
     std::set<int16_t> statutory;
 };
 
+// A company without its row reads as the data module's empty dataset does:
+// base prototype 0 (no concepts, so no income) and no indicators.
 void ReadReportParameters(DbConnection& db, int32_t company, CompanySetup& setup)
 {
     auto st = db.Prepare("SELECT COD_BASE, VAL_DDLY FROM NM_EPARC WHERE COD_EMPR = ?", StatementMode::ReadOnly);
     st->Bind(1, Variant(static_cast<int16_t>(company)));
-    if (!st->Execute() || st->IsNull(0))
-        throw plat::EDatabaseError("La empresa " + std::to_string(company) +
-                                   " no tiene parámetros del reporte de nómina (NM_EPARC)");
-    setup.basePrototype = static_cast<int32_t>(st->GetInt64(0));
+    if (!st->Execute())
+        return;
+    setup.basePrototype = st->IsNull(0) ? 0 : static_cast<int32_t>(st->GetInt64(0));
     setup.valDdly = TextOr(*st, 1);
 }
 
-// The flag V0000116 as the data module reads it: first row's value, "0" when
-// none; a text that is not a number counts as 0.
-double PercentageOverride(DbConnection& db, int32_t company)
+constexpr std::size_t kFlagValueChars = 20;  // GN_DIGIF.VAL_VARI's width
+
+// The percentage flag as the data module reads it: the first row's value, as
+// wide as its VAL_VARI field, "0" when there is none.
+TPorcentajeDigif PercentageOverride(DbConnection& db, int32_t company)
 {
     auto st = db.Prepare("SELECT VAL_VARI, TIP_DATO FROM GN_DIGIF WHERE (COD_VARI = ?) "
                          "AND (PAI_VARI = (SELECT PAI_EMPR FROM GN_EMPRE WHERE COD_EMPR = ?) OR PAI_VARI = 0) "
@@ -298,12 +301,10 @@ double PercentageOverride(DbConnection& db, int32_t company)
                          "OR (EMP_VARI = 0))",
                          StatementMode::ReadOnly);
     const Variant code(static_cast<int16_t>(company));
-    st->Bind(1, Variant("V0000116"));
+    st->Bind(1, Variant(kBanderaPorEnde));
     st->Bind(2, code);
     st->Bind(3, code);
-    const std::string text = st->Execute() ? plat::Trim(TextOr(*st, 0)) : "0";
-    double value = 0;
-    return plat::TryStrToFloat(text, value) ? value : 0;
+    return LeerPorcentajeDigif(st->Execute() ? plat::Utf8Left(TextOr(*st, 0), kFlagValueChars) : "0");
 }
 
 std::vector<TConceptoProto> PrototypeConcepts(DbConnection& db, int32_t company, int32_t prototype)
@@ -343,7 +344,7 @@ CompanySetup ReadCompanySetup(DbConnection& db, int32_t company)
 {
     CompanySetup setup;
     ReadReportParameters(db, company, setup);
-    setup.doDigifPorEnde = PercentageOverride(db, company);
+    setup.percentageOverride = PercentageOverride(db, company);
     setup.concepts = PrototypeConcepts(db, company, setup.basePrototype);
     setup.statutory = StatutoryConcepts(db, company);
     return setup;
@@ -367,7 +368,8 @@ void ComputeContract(const SliceContract& slice, const CompanySetup& setup, cons
     entrada.Contrato = slice.contract;
     entrada.Parametro = slice.parameter;
     entrada.ValDdly = setup.valDdly;
-    entrada.DoDigifPorEnde = setup.doDigifPorEnde;
+    entrada.DoDigifPorEnde = setup.percentageOverride.Valor;
+    entrada.DigifIlegible = setup.percentageOverride.Ilegible;
     entrada.Conceptos = setup.concepts;
     entrada.FecInic = request.start;
     entrada.FecFina = request.end;

@@ -134,6 +134,60 @@ INSTANTIATE_TEST_SUITE_P(
         CasoMaximo{"OtraLetraDejaCeros", "X", 50, 0, "S", 200, 0, 0, 0, 0}),
     [](const auto& fila) { return std::string(fila.param.nombre); });
 
+// --- the percentage flag ---------------------------------------------------------
+
+// Whatever the session's decimal separator: the flag's text is the suite's.
+TEST(LeerPorcentajeDigif, ReadsAPointOrACommaAndKeepsWhatIsNoNumber)
+{
+    FormatSettings coma;
+    coma.decimalSeparator = ',';
+    coma.thousandSeparator = '.';
+    FormatSettingsScope alcance(coma);
+    const struct {
+        const char* texto;
+        double valor;
+        const char* ilegible;  // nullptr: read
+    } casos[] = {
+        {"35", 35, nullptr},        {"35.5", 35.5, nullptr},     {"35,5", 35.5, nullptr},
+        {" 35.5 ", 35.5, nullptr},  {"0", 0, nullptr},           {".5", 0.5, nullptr},
+        {"-5", -5, nullptr},        {"+40", 40, nullptr},        {"treinta", 0, "treinta"},
+        {"", 0, ""},                {"1.000,5", 0, "1.000,5"},   {"35 %", 0, "35 %"},
+        {"3.5e1", 0, "3.5e1"},      {"-", 0, "-"},               {",", 0, ","},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.texto);
+        const TPorcentajeDigif p = LeerPorcentajeDigif(c.texto);
+        EXPECT_EQ(p.Valor, c.valor);
+        EXPECT_EQ(p.Ilegible.value_or("(leído)"), c.ilegible != nullptr ? c.ilegible : "(leído)");
+    }
+}
+
+// The rows whose maximum the flag would have bounded (types "P" and "A")
+// say why the parameter's percentage bounds them; the others keep theirs.
+TEST_F(CalcNivEndeudTest, UnreadableFlagIsNamedWhereThePercentageBounds)
+{
+    const struct {
+        const char* tipo;
+        bool sinIngresos;
+        bool avisa;
+    } casos[] = {{"P", false, true}, {"A", false, true}, {"V", false, false}, {"N", false, false}, {"P", true, false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.tipo) + (c.sinIngresos ? " sin ingresos" : ""));
+        parametro = TParametroEndeud{600, c.tipo, 50};
+        base.Filas[0].ValReto = c.sinIngresos ? 0 : 1000;
+        TEntradaNivEndeud e = entrada();
+        e.DigifIlegible = "treinta";
+        TResultadoNivEndeud r;
+        CalcNivEndeud(e, r);
+        if (c.avisa)
+            EXPECT_EQ(r.ObsErva, "La bandera V0000116 («treinta») no es un número: se aplicó el porcentaje del parámetro");
+        else
+            EXPECT_EQ(r.ObsErva.find("V0000116"), std::string::npos) << r.ObsErva;
+        if (std::string(c.tipo) == "P" && !c.sinIngresos)
+            expectFigura(r.Cifras.PorMaxi, 50, "PorMaxi");
+    }
+}
+
 // --- type "V": the fixed amount ----------------------------------------------------
 
 struct CasoValorFijo {

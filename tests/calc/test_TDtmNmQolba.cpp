@@ -12,6 +12,12 @@
 #include "platform/FormatSettings.h"
 #include "platform/StrUtils.h"
 
+#include "server/Schema.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,27 +44,33 @@ protected:
     }
 
     // The population of company 1 in key order, as the QBE would restrict it.
-    void AbrirPoblacion()
+    void AbrirPoblacion() { AbrirPoblacion(dm, 1); }
+
+    void AbrirPoblacion(TDtmNmQolba& modulo, int16_t empresa)
     {
-        dm.QryNmContr.SetCommandText(dm.QryNmContr.CommandText() +
-                                     "  AND B.COD_EMPR = 1\nORDER BY A.COD_EMPL, B.NRO_CONT\n");
-        dm.QryNmContr.Open();
-        lib.ReConsultar(dm.QryGnDivip, {});
+        modulo.QryNmContr.SetCommandText(modulo.QryNmContr.CommandText() + "  AND B.COD_EMPR = " +
+                                         std::to_string(empresa) + "\nORDER BY A.COD_EMPL, B.NRO_CONT\n");
+        modulo.QryNmContr.Open();
+        lib.ReConsultar(modulo.QryGnDivip, {});
     }
 
-    // The population as one worker thread's filter.
-    std::string FiltroHilo()
+    // Every active contract of the company as one worker thread's filter, in
+    // the population's order: also those the population leaves out.
+    std::string FiltroHilo(int16_t empresa)
     {
+        auto st = db->Prepare("SELECT COD_EMPL, NRO_CONT FROM NM_CONTR WHERE COD_EMPR = ? AND IND_ACTI <> 'I' "
+                              "ORDER BY COD_EMPL, NRO_CONT");
+        st->Bind(1, Variant(empresa));
         std::string filtro;
-        for (dm.QryNmContr.First(); !dm.QryNmContr.Eof(); dm.QryNmContr.Next())
+        for (bool fila = st->Execute(); fila; fila = st->Next())
             filtro += (filtro.empty() ? "" : " or ") + std::string("((B.COD_EMPL=") +
-                      std::to_string(dm.QryNmContr.FieldByName("COD_EMPL").AsLargeInt()) + ") and (B.NRO_CONT=" +
-                      plat::QuotedStr(dm.QryNmContr.FieldByName("NRO_CONT").AsString()) + "))";
+                      std::to_string(st->GetInt64(0)) + ") and (B.NRO_CONT=" + plat::QuotedStr(st->GetText(1)) + "))";
         return filtro;
     }
 
     // Generic "ExecUThProcFunc" for one slice (0 on success): [error, cdsQolbe packet, cdsDetProto packet, line].
-    std::vector<Variant> ProcesoServidor(const std::string& filtro, const std::string& tipo)
+    std::vector<Variant> ProcesoServidor(data::SDCOMConnection& con, const TDtmNmQolba& modulo,
+                                         const std::string& filtro, const std::string& tipo)
     {
         const std::vector<Variant> dataIn = {Variant(int32_t{1}),   Variant(uint8_t{1}),    Variant(filtro),
                                              Variant::FromDate(kInicio), Variant::FromDate(kFin), Variant(false),
@@ -66,11 +78,11 @@ protected:
         std::vector<Variant> args = {
             Variant(std::vector<Variant>{Variant("ExecUThProcFunc"), Variant(dataIn), Variant(int32_t{1}),
                                          Variant(int32_t{1}), Variant("GenerarDatos"),
-                                         Variant(dm.qryDetProto.CommandText()), Variant(filtro)}),
+                                         Variant(modulo.qryDetProto.CommandText()), Variant(filtro)}),
             Variant()};
-        const int32_t resultado = conexion->AppServer().Call("Generic", args).AsInteger();
+        const int32_t resultado = con.AppServer().Call("Generic", args).AsInteger();
         EXPECT_EQ(resultado, 0) << (args[1].IsArray() && !args[1].Elements().empty() ? args[1].Elements()[0].ToText() : "");
-        return args[1].Elements();
+        return args[1].IsArray() ? args[1].Elements() : std::vector<Variant>{};
     }
 
     // Every stored row and column of two packets, to the last digit.
@@ -94,27 +106,151 @@ protected:
             }
     }
 
+    // Company `hacia` as a copy of company `desde`'s data, that the user may
+    // use (the login tables are not copied; those numbered by the database
+    // hold none of a fresh seed).
+    void CopiarEmpresa(int16_t desde, int16_t hacia)
+    {
+        for (const server::TableDef& t : server::SuiteTables()) {
+            const bool numerada = std::any_of(t.columns.begin(), t.columns.end(),
+                                              [](const server::ColumnDef& c) { return c.identity; });
+            if (t.FindColumn("COD_EMPR") == nullptr || numerada || !server::IsReadableTable(t.name))
+                continue;
+            std::string columnas, valores;
+            for (const server::ColumnDef& c : t.columns) {
+                columnas += (columnas.empty() ? "" : ", ") + c.name;
+                valores += (valores.empty() ? "" : ", ") + (c.name == "COD_EMPR" ? std::to_string(hacia) : c.name);
+            }
+            db->Execute("INSERT INTO " + t.name + " (" + columnas + ") SELECT " + valores + " FROM " + t.name +
+                        " WHERE COD_EMPR = " + std::to_string(desde));
+        }
+        PermitirEmpresa(hacia);
+    }
+
+    void PermitirEmpresa(int16_t empresa)
+    {
+        db->Execute("INSERT INTO GN_USEMP (COD_USUA, COD_EMPR, TIP_USUA) VALUES ('DEMO', ?, 'D')", {Variant(empresa)});
+        db->Execute("INSERT INTO GN_USPRO (COD_USUA, COD_EMPR, COD_PROG, IND_ACCE) VALUES ('DEMO', ?, 'NMQOLBA', 'S')",
+                    {Variant(empresa)});
+    }
+
+    // The percentage flag of a flag group of the company's own.
+    void BanderaPropia(int16_t empresa, const std::string& valor)
+    {
+        db->Execute("UPDATE GN_EMPRE SET COD_DIFL = ? WHERE COD_EMPR = ?", {Variant(empresa), Variant(empresa)});
+        db->Execute("INSERT INTO GN_DIGIF (COD_VARI, PAI_VARI, EMP_VARI, NOM_VARI, VAL_VARI, TIP_DATO) "
+                    "VALUES ('V0000116', 0, ?, 'Porcentaje de endeudamiento máximo', ?, 'N')",
+                    {Variant(empresa), Variant(valor)});
+    }
+
     TDtmGnLibre lib;
     TDtmNmQolba dm{lib};
 };
 
+// Both paths give the same rows, every column, for companies that differ in
+// what a generation reads once: the percentage flag (absent, a number, one
+// with a decimal point or comma, one that is no number), the payroll-report
+// parameters and the groups' parameter rows. The server is sent every
+// active contract, also those the population leaves out.
 TEST_P(DtmNmQolba, GenerationAgreesWithTheServerReportProcess)
 {
-    for (const char* tipo : {"N", "P"}) {
-        SCOPED_TRACE(tipo);
-        dm.gStTipoReporte = tipo;
-        if (!dm.QryNmContr.Active())
-            AbrirPoblacion();
-        ASSERT_GT(dm.QryNmContr.RecordCount(), 10);
-        dm.GenerarDatosReporte();
-        ASSERT_EQ(dm.cdsQolbe.RecordCount(), dm.QryNmContr.RecordCount());
-        const std::vector<Variant> salida = ProcesoServidor(FiltroHilo(), tipo);
-        ASSERT_GE(salida.size(), 3u);
-        ASSERT_EQ(salida[0].ToText(), "");
-        CompararPaquetes(salida[1].ToText(), plat::SaveDataPacket(dm.cdsQolbe), "cdsQolbe");
-        CompararPaquetes(salida[2].ToText(), plat::SaveDataPacket(dm.cdsDetProto), "cdsDetProto");
-        if (std::string(tipo) == "N") {
-            EXPECT_GT(dm.cdsDetProto.StoredRowCount(), dm.cdsQolbe.StoredRowCount()) << "the seed pays concepts";
+    const auto filas = [](plat::TClientDataSet& ds, const std::function<bool(plat::TClientDataSet&)>& cumple) {
+        int n = 0;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            n += cumple(ds) ? 1 : 0;
+        return n;
+    };
+    const auto porMaxi = [](double valor) {
+        return [valor](plat::TClientDataSet& ds) { return std::fabs(ds.FieldByName("POR_MAXI").AsFloat() - valor) < 1e-9; };
+    };
+    const auto avisaBandera = [](plat::TClientDataSet& ds) {
+        return ds.FieldByName("OBS_ERVA").AsString().find("V0000116") != std::string::npos;
+    };
+    const auto conDecimales = [&](plat::TClientDataSet& ds, int) {
+        EXPECT_GT(filas(ds, porMaxi(0.645)), 0) << "type P with 35.5";
+        EXPECT_GT(filas(ds, porMaxi(0.355)), 0) << "type A with 35.5";
+        EXPECT_EQ(filas(ds, avisaBandera), 0);
+    };
+    int filasEmpresa2 = 0;
+    struct Caso {
+        const char* nombre;
+        int16_t empresa;
+        std::function<void()> preparar;
+        std::function<void(plat::TClientDataSet& qolbe, int detalle)> revisar;
+    };
+    const std::vector<Caso> casos = {
+        {"sin bandera", 1, [] {}, [](plat::TClientDataSet&, int detalle) { EXPECT_GT(detalle, 0); }},
+        {"con la bandera de 35", 2, [this] { PermitirEmpresa(2); },
+         [&](plat::TClientDataSet& ds, int) {
+             EXPECT_GT(filas(ds, porMaxi(0.65)), 0);
+             filasEmpresa2 = ds.RecordCount();
+         }},
+        {"sin parámetros del reporte de nómina", 3,
+         [this] {
+             CopiarEmpresa(2, 3);
+             db->Execute("DELETE FROM NM_EPARC WHERE COD_EMPR = 3");
+         },
+         [&](plat::TClientDataSet& ds, int detalle) {
+             // No base prototype: no concepts, so no income for any contract that is measured.
+             EXPECT_EQ(detalle, 0);
+             EXPECT_GT(filas(ds, [](plat::TClientDataSet& d) {
+                           return d.FieldByName("OBS_ERVA").AsString().find("No Hay Ingresos") != std::string::npos;
+                       }),
+                       0);
+             EXPECT_EQ(ds.RecordCount(), filasEmpresa2);
+         }},
+        {"sin la fila de parámetro de un grupo", 4,
+         [this] {
+             CopiarEmpresa(2, 4);
+             db->Execute("DELETE FROM NM_PARES WHERE COD_EMPR = 4 AND COD_PARE = 1");
+         },
+         [&](plat::TClientDataSet& ds, int) { EXPECT_LT(ds.RecordCount(), filasEmpresa2); }},
+        {"bandera con punto decimal", 5,
+         [this] {
+             CopiarEmpresa(2, 5);
+             BanderaPropia(5, "35.5");
+         },
+         conDecimales},
+        {"bandera con coma decimal", 6,
+         [this] {
+             CopiarEmpresa(2, 6);
+             BanderaPropia(6, "35,5");
+         },
+         conDecimales},
+        {"bandera que no es un número", 7,
+         [this] {
+             CopiarEmpresa(2, 7);
+             BanderaPropia(7, "treinta");
+         },
+         [&](plat::TClientDataSet& ds, int) {
+             EXPECT_GT(filas(ds, avisaBandera), 0);
+             EXPECT_GT(filas(ds, porMaxi(0.5)), 0) << "the parameter's 50 applies";
+             EXPECT_EQ(filas(ds, porMaxi(0.65)), 0);
+         }},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        caso.preparar();
+        const std::unique_ptr<data::SDCOMConnection> con = NuevaConexion(caso.empresa);
+        TDtmNmQolba modulo{lib};
+        modulo.SetConnection(*con);
+        modulo.gSmCodEmpr = caso.empresa;
+        modulo.gDtFecInic = kInicio;
+        modulo.gDtFecFina = kFin;
+        AbrirPoblacion(modulo, caso.empresa);
+        ASSERT_GT(modulo.QryNmContr.RecordCount(), 10);
+        for (const char* tipo : {"N", "P"}) {
+            SCOPED_TRACE(tipo);
+            modulo.gStTipoReporte = tipo;
+            modulo.GenerarDatosReporte();
+            ASSERT_EQ(modulo.cdsQolbe.RecordCount(), modulo.QryNmContr.RecordCount());
+            const std::vector<Variant> salida = ProcesoServidor(*con, modulo, FiltroHilo(caso.empresa), tipo);
+            ASSERT_GE(salida.size(), 3u);
+            ASSERT_EQ(salida[0].ToText(), "");
+            CompararPaquetes(salida[1].ToText(), plat::SaveDataPacket(modulo.cdsQolbe), "cdsQolbe");
+            CompararPaquetes(salida[2].ToText(), plat::SaveDataPacket(modulo.cdsDetProto), "cdsDetProto");
+            if (std::string(tipo) == "N")
+                caso.revisar(modulo.cdsQolbe, static_cast<int>(modulo.cdsDetProto.StoredRowCount()));
         }
     }
 }

@@ -88,14 +88,14 @@ protected:
         std::filesystem::remove_all(folder, ignorado);
     }
 
-    // A connection of its own, logged in.
-    std::unique_ptr<data::SDCOMConnection> NuevaConexion()
+    // A connection of its own, logged in to `empresa` (the user must be allowed to use it).
+    std::unique_ptr<data::SDCOMConnection> NuevaConexion(int32_t empresa = 1)
     {
         auto c = std::make_unique<data::SDCOMConnection>("DCOMCnction", registry);
         c->SetServerName(std::string(data::ServerRegistry::kClassicProgId));
         std::vector<plat::Variant> args = {
             plat::VarArrayOf({plat::Variant("ALIAS"), plat::Variant("DEMO"), plat::Variant("clave-demo"),
-                              plat::Variant("D"), plat::Variant(int32_t{1}), plat::Variant("NMQOLBA"),
+                              plat::Variant("D"), plat::Variant(empresa), plat::Variant("NMQOLBA"),
                               plat::Variant("10.0.0.7"), plat::Variant("DCOM")}),
             plat::Variant(std::vector<plat::Variant>{}), plat::Variant("")};
         const int32_t resultado = c->AppServer().Call("ProgramLogin", args).AsInteger();
