@@ -69,10 +69,7 @@ void ReadPayments(DbConnection& db, const CalculationBasePeriod& r, TDateTime fi
                   std::size_t count, PaymentsByContract& out)
 {
     const std::vector<int64_t> employees = DistinctEmployees(keys, count);
-    auto st = db.Prepare("SELECT COD_EMPL, NRO_CONT, COD_CONC, FEC_ACUM, CAN_ACUM, VAL_ACUM, BAS_ACUM, TIP_LIQU "
-                         "FROM NM_ACUMU WHERE COD_EMPR = ? AND COD_EMPL IN (" +
-                             Placeholders(employees.size()) + ") AND FEC_ACUM >= ? AND FEC_ACUM < ?",
-                         StatementMode::ReadOnly);
+    auto st = db.Prepare(PaymentsStatement(employees.size()), StatementMode::ReadOnly);
     int position = 1;
     st->Bind(position++, Variant(static_cast<int16_t>(r.company)));
     for (const int64_t employee : employees)
@@ -176,6 +173,13 @@ bool ContractKeySet::Contains(int64_t employee, std::string_view contract) const
                                                                          : std::string_view(k.contract) < v.second;
                                         });
     return found != keys_.end() && found->employee == employee && found->contract == contract;
+}
+
+std::string PaymentsStatement(std::size_t employees)
+{
+    return "SELECT COD_EMPL, NRO_CONT, COD_CONC, FEC_ACUM, CAN_ACUM, VAL_ACUM, BAS_ACUM, TIP_LIQU FROM NM_ACUMU "
+           "WHERE COD_EMPR = ? AND COD_EMPL IN (" +
+           Placeholders(employees) + ") AND FEC_ACUM >= ? AND FEC_ACUM < ?";
 }
 
 std::string Placeholders(std::size_t count)

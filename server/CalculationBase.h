@@ -52,6 +52,11 @@ std::map<ContractKey, std::vector<CalculationBaseRow>> ComputeCalculationBases(
 // Keys bound per statement: well under every backend's parameter limit.
 inline constexpr std::size_t kContractKeysPerStatement = 500;
 
+// The payments' statement for `employees` employees; parameters: the
+// company, the employees, the first date and the day after the last. The
+// contract index of NM_ACUMU carries every column it reads.
+std::string PaymentsStatement(std::size_t employees);
+
 // The keys' employees, each once, in order, and "?, ?, ..." for them: the
 // statements ask for "E IN (...)" so that the company-and-employee indexes
 // answer, and keep only the rows of the keys themselves (an employee may

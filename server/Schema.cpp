@@ -113,10 +113,15 @@ std::string CreateTableStatement(DbEngine engine, const TableDef& table)
 
 namespace {
 
-std::string createIndex(const TableDef& table, const IndexDef& index)
+std::string createIndex(DbEngine engine, const TableDef& table, const IndexDef& index)
 {
-    return std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " + index.name + " ON " +
-           table.name + " (" + joined(index.columns) + ")";
+    std::string ddl = std::string("CREATE ") + (index.unique ? "UNIQUE " : "") + "INDEX IF NOT EXISTS " + index.name +
+                      " ON " + table.name + " (" + joined(index.columns);
+    if (index.included.empty())
+        return ddl + ")";
+    if (engine == DbEngine::Sqlite)
+        return ddl + ", " + joined(index.included) + ")";
+    return ddl + ") INCLUDE (" + joined(index.included) + ")";
 }
 
 std::string identityTrigger(const TableDef& table, const ColumnDef& column)
@@ -182,8 +187,11 @@ std::vector<std::string> SchemaStatements(DbEngine engine)
         statements = pgHelperFunctions();
     for (const TableDef& table : SuiteTables()) {
         statements.push_back(CreateTableStatement(engine, table));
-        for (const IndexDef& index : table.indexes)
-            statements.push_back(createIndex(table, index));
+        for (const IndexDef& index : table.indexes) {
+            statements.push_back(createIndex(engine, table, index));
+            for (const std::string& former : index.replaces)
+                statements.push_back("DROP INDEX IF EXISTS " + former);
+        }
         if (engine != DbEngine::Sqlite)
             continue;
         for (const ColumnDef& column : table.columns) {

@@ -39,6 +39,13 @@ struct IndexDef {
     std::string name;
     std::vector<std::string> columns;
     bool unique = false;
+    // Carried in the index so that a read of them never visits the table:
+    // PostgreSQL's INCLUDE, the key's tail on SQLite (so never on a unique
+    // index).
+    std::vector<std::string> included = {};
+    // Earlier indexes that this one makes redundant: dropped from a
+    // database that still has them.
+    std::vector<std::string> replaces = {};
 };
 
 struct TableDef {

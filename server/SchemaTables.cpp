@@ -188,7 +188,12 @@ std::vector<TableDef> buildTables()
                  {small("COD_EMPR"), big("COD_EMPL"), text("NRO_CONT", 12), small("COD_CONC"), date("FEC_ACUM"),
                   flag("TIP_LIQU"), number("CAN_ACUM", 12, 2), amount("VAL_ACUM"), amount("BAS_ACUM")},
                  {},
-                 {{"NM_ACUMU_CONTRATO", {"COD_EMPR", "COD_EMPL", "NRO_CONT", "COD_CONC", "FEC_ACUM"}}}});
+                 // The calculation base reads every other column by contract: from the index alone.
+                 {{"NM_ACUMU_CONTRATO_VALORES",
+                   {"COD_EMPR", "COD_EMPL", "NRO_CONT", "COD_CONC", "FEC_ACUM"},
+                   false,
+                   {"TIP_LIQU", "CAN_ACUM", "VAL_ACUM", "BAS_ACUM"},
+                   {"NM_ACUMU_CONTRATO"}}}});
 
     // --- Programs, process log, flags, counters, registration ---
     t.push_back({"GN_PROGR", "Maestro de programas.", columns({{text("COD_PROG", 8), text("NOM_PROG", 80)}, audit()}),

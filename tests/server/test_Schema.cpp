@@ -3,6 +3,7 @@
 
 #include "TestDatabase.h"
 
+#include "server/CalculationBase.h"
 #include "server/Schema.h"
 
 #include "platform/DateTime.h"
@@ -29,7 +30,35 @@ protected:
     {
         return db->QueryValue(sql, params).AsInt64();
     }
+
+    bool hasIndex(const std::string& name)
+    {
+        return count(IsSqlite() ? "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?"
+                                : "SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() AND "
+                                  "indexname = LOWER(?)",
+                     {Variant(name)}) > 0;
+    }
+
+    // The plan's lines, all in one text.
+    std::string plan(const std::string& sql)
+    {
+        auto st = db->Prepare((IsSqlite() ? "EXPLAIN QUERY PLAN " : "EXPLAIN ") + sql);
+        std::string text;
+        for (bool row = st->Execute(); row; row = st->Next())
+            text += st->GetText(st->ColumnCount() - 1) + "\n";
+        return text;
+    }
 };
+
+// The calculation base's payments with literal values in place of its
+// parameters: two employees, the first half of 2026.
+std::string PaymentsWithValues()
+{
+    std::string sql = server::PaymentsStatement(2);
+    for (const char* value : {"1", "10", "20", "'2026-01-01'", "'2026-07-01'"})
+        sql.replace(sql.find('?'), 1, value);
+    return sql;
+}
 
 TEST_P(SchemaTest, CreatingItAgainChangesNothing)
 {
@@ -38,6 +67,34 @@ TEST_P(SchemaTest, CreatingItAgainChangesNothing)
     for (const server::TableDef& table : server::SuiteTables())
         EXPECT_TRUE(db->TableExists(table.name)) << table.name;
     EXPECT_EQ(count("SELECT COUNT(*) FROM GN_PROGR"), 1);
+}
+
+// Every payment the calculation base reads comes from the contract index,
+// without a seek into the table per row.
+TEST_P(SchemaTest, CalculationBaseReadsOnlyTheIndex)
+{
+    if (!IsSqlite()) {
+        // Left to choose, PostgreSQL reads a table this small whole; a
+        // vacuumed table lets the index answer alone.
+        db->Execute("VACUUM NM_ACUMU");
+        db->Execute("SET enable_seqscan = off");
+        db->Execute("SET enable_bitmapscan = off");
+    }
+    const std::string text = plan(PaymentsWithValues());
+    const std::string wanted = IsSqlite() ? "COVERING INDEX NM_ACUMU_CONTRATO_VALORES"
+                                          : "Index Only Scan using nm_acumu_contrato_valores";
+    EXPECT_NE(text.find(wanted), std::string::npos) << text;
+}
+
+// A database made before the covering index gets it the next time the
+// schema is created, and loses the index it replaces.
+TEST_P(SchemaTest, AnOlderDatabaseGetsTheCoveringIndex)
+{
+    db->Execute("DROP INDEX NM_ACUMU_CONTRATO_VALORES");
+    db->Execute("CREATE INDEX NM_ACUMU_CONTRATO ON NM_ACUMU (COD_EMPR, COD_EMPL, NRO_CONT, COD_CONC, FEC_ACUM)");
+    server::CreateSchema(*db);
+    EXPECT_TRUE(hasIndex("NM_ACUMU_CONTRATO_VALORES"));
+    EXPECT_FALSE(hasIndex("NM_ACUMU_CONTRATO"));
 }
 
 // The process log of the general library: the insert leaves RMT_ERRO to
