@@ -97,9 +97,8 @@ bool tieneNull(std::string_view v)
     return false;
 }
 
-// A date placeholder that the user filled only in part: a run of the letters
-// Y, M, D next to a date separator ("01/MM/YYYY"). Month names ("2021/MAR/05")
-// are not placeholders.
+// A run takes in every letter, accented ones too: "01/DÍA/2021" is a word,
+// not a "D" next to the separator.
 bool esMarcadorParcial(std::string_view upper, std::string_view separadores)
 {
     const auto esSeparador = [separadores](char c) { return separadores.find(c) != std::string_view::npos; };
@@ -132,9 +131,10 @@ std::string separadoresFecha(std::string_view formatoSesion)
 
 class Generador {
 public:
-    Generador(const TArCamposList& campos, const TAsignarSQL& o)
+    Generador(const TArCamposList& campos, const TAsignarSQL& o, std::string_view formatoFecha)
         : campos_(campos),
           o_(o),
+          formatoFecha_(formatoFecha),
           prefijo_(PrefijoTabla(campos, o.tabla)),
           separadores_(separadoresFecha(o.formatoSesion))
     {
@@ -242,8 +242,8 @@ private:
     std::string fecha(const std::string& f, const std::string& vt) const
     {
         if (!empiezaConDigito(vt))
-            return "(" + f + " " + ValidarComparacion(vt, TTipoOperando::Fecha, referencias_) + ")";
-        return "(" + f + " = " + Citar(FechaSql(vt)) + ")";
+            return "(" + f + " " + ValidarComparacion(vt, TTipoOperando::Fecha, referencias_, formatoFecha_) + ")";
+        return "(" + f + " = " + Citar(FechaSql(vt, formatoFecha_)) + ")";
     }
 
     // A leading minus sign is part of a number, not an operator.
@@ -280,6 +280,7 @@ private:
 
     const TArCamposList& campos_;
     const TAsignarSQL& o_;
+    std::string_view formatoFecha_;
     std::string prefijo_;
     std::string separadores_;
     std::vector<std::string> referencias_;
@@ -292,6 +293,11 @@ std::string PalabraRechazada(std::string_view valor)
     return std::string(palabraRechazada(plat::AnsiUpperCase(valor)));
 }
 
+bool EsMarcadorParcial(std::string_view valor, std::string_view separadores)
+{
+    return esMarcadorParcial(plat::AnsiUpperCase(valor), separadores);
+}
+
 std::string PrefijoTabla(const TArCamposList& campos, std::string_view tabla)
 {
     std::string t = plat::Trim(tabla);
@@ -302,7 +308,7 @@ std::string PrefijoTabla(const TArCamposList& campos, std::string_view tabla)
     return t + ".";
 }
 
-std::string AsignarSQL(const TArCamposList& nombres1, const TAsignarSQL& opciones)
+std::string AsignarSQL(const TArCamposList& nombres1, const TAsignarSQL& opciones, std::string_view formatoFecha)
 {
-    return Generador(nombres1, opciones).Fragmento();
+    return Generador(nombres1, opciones, formatoFecha).Fragmento();
 }

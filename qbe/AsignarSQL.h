@@ -28,12 +28,19 @@ struct TAsignarSQL {
     std::vector<std::string> orden;
 };
 
-// The values are those in lStValoCampo of each criterion.
-std::string AsignarSQL(const TArCamposList& nombres1, const TAsignarSQL& opciones);
+// The values are those in lStValoCampo of each criterion. `formatoFecha`
+// is the format the dialog writes picked dates with (its "Formato Fecha");
+// date rows are read with it first. Empty: the session's.
+std::string AsignarSQL(const TArCamposList& nombres1, const TAsignarSQL& opciones, std::string_view formatoFecha = {});
 
 // The reserved word ("DELETE", ...) whose presence leaves a typed value out
 // of the fragment; "" when the value has none.
 std::string PalabraRechazada(std::string_view valor);
+
+// A date placeholder filled in only in part: a run of the letters Y, M, D
+// next to one of `separadores` ("01/MM/YYYY", any case). A month name
+// ("2021/mar/05") or another word ("01/DÍA/2021") is none.
+bool EsMarcadorParcial(std::string_view valor, std::string_view separadores);
 
 // The table prefix the fragment uses ("BI_EMPLE." or "").
 std::string PrefijoTabla(const TArCamposList& campos, std::string_view tabla);

@@ -205,8 +205,9 @@ private:
 
 class Parser {
 public:
-    Parser(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos)
-        : tokens_(Lexer(text).Tokens()), tipo_(tipo), texto_(text)
+    Parser(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos,
+           std::string_view formatoFecha = {})
+        : tokens_(Lexer(text).Tokens()), tipo_(tipo), texto_(text), formatoFecha_(formatoFecha)
     {
         for (const std::string& c : campos)
             campos_.push_back(plat::AnsiUpperCase(plat::Trim(c)));
@@ -340,7 +341,7 @@ private:
             break;
         case Tok::Texto:
             if (tipo_ == TTipoOperando::Fecha)
-                reemplazos_.push_back({t.inicio, t.fin, Citar(FechaSql(t.texto))});
+                reemplazos_.push_back({t.inicio, t.fin, Citar(FechaSql(t.texto, formatoFecha_))});
             break;
         case Tok::Nombre:
             if (esPalabraReservada(t.texto))
@@ -409,6 +410,7 @@ private:
     TTipoOperando tipo_;
     std::vector<std::string> campos_;
     std::string_view texto_;
+    std::string_view formatoFecha_;
     std::vector<Reemplazo> reemplazos_;  // in the order of the text
 };
 
@@ -508,21 +510,32 @@ bool fechaConFormato(std::string_view text, std::string_view format, const plat:
     return true;
 }
 
-// The session's format first, so that "05/06/2026" is the day its users
-// mean; then the dialog's formats in menu order. A time alone is no date.
-std::optional<plat::TDateTime> leerFechaQbe(std::string_view text)
+struct FechaLeida {
+    plat::TDateTime valor;
+    bool deLaSesion;  // read with the session's short date format
+};
+
+// The format the dialog writes picked dates with first, so that a pick of
+// 5 June as "06/05/2026" under "mm/dd/yyyy" stays 5 June; then the
+// session's format, so that "05/06/2026" is the day its users mean; then
+// the dialog's formats in menu order. A time alone is no date.
+std::optional<FechaLeida> leerFechaQbe(std::string_view text, std::string_view formatoFecha)
 {
     const plat::FormatSettings& fs = plat::CurrentFormatSettings();
     const std::string trimmed = plat::Trim(text);
+    const std::string elegido = plat::Trim(formatoFecha);
     plat::TDateTime value = 0;
     plat::TDateTime time = 0;
+    if (!elegido.empty() && !plat::SameText(elegido, fs.shortDateFormat) &&
+        fechaConFormato(trimmed, elegido, fs, value))
+        return FechaLeida{value, false};
     if (plat::TryStrToDateTime(trimmed, value, fs) && !plat::TryStrToTime(trimmed, time, fs))
-        return value;
+        return FechaLeida{value, true};
     if (fechaConFormato(trimmed, fs.shortDateFormat, fs, value))
-        return value;
+        return FechaLeida{value, true};
     for (const std::string_view format : FormatosFechaQbe())
         if (fechaConFormato(trimmed, format, fs, value))
-            return value;
+            return FechaLeida{value, false};
     return std::nullopt;
 }
 
@@ -555,9 +568,10 @@ std::string fechaInvalida(std::string_view text)
 
 }  // namespace
 
-std::string ValidarComparacion(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos)
+std::string ValidarComparacion(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos,
+                               std::string_view formatoFecha)
 {
-    return Parser(text, tipo, campos).Comparacion();
+    return Parser(text, tipo, campos, formatoFecha).Comparacion();
 }
 
 void ValidarCondicion(std::string_view text, const std::vector<std::string>& campos)
@@ -609,18 +623,19 @@ bool EsNumeroSql(std::string_view text)
 
 bool EsFechaValida(std::string_view text)
 {
-    return leerFechaQbe(text).has_value();
+    return leerFechaQbe(text, {}).has_value();
 }
 
-std::string FechaSql(std::string_view text)
+std::string FechaSql(std::string_view text, std::string_view formatoFecha)
 {
-    const std::optional<plat::TDateTime> value = leerFechaQbe(text);
-    if (!value)
+    const std::optional<FechaLeida> fecha = leerFechaQbe(text, formatoFecha);
+    if (!fecha)
         throw EConvertError(fechaInvalida(text));
     const std::string trimmed = plat::Trim(text);
-    if (plat::TimeOf(*value) == 0 && plat::FormatDateTime(plat::CurrentFormatSettings().shortDateFormat, *value) == trimmed)
+    const std::string& corto = plat::CurrentFormatSettings().shortDateFormat;
+    if (fecha->deLaSesion && plat::TimeOf(fecha->valor) == 0 && plat::FormatDateTime(corto, fecha->valor) == trimmed)
         return trimmed;
-    return fechaIso(*value);
+    return fechaIso(fecha->valor);
 }
 
 const std::array<std::string_view, 8>& FormatosFechaQbe()

@@ -22,10 +22,11 @@ enum class TTipoOperando {
 // operators build it: "> 100", "<> 'X'", "IS NOT NULL", "IN (1, 2)",
 // "between 1 and 5", "not between ...", "= 5 or X.B = 6". `campos` are the
 // field references an expression may name (any letter case). Returns the
-// text as the statement writes it: date literals as FechaSql writes them,
-// and in numeric rows "1,5" (the session's decimal comma, outside an IN
-// list) as 1.5.
-std::string ValidarComparacion(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos);
+// text as the statement writes it: date literals as FechaSql writes them
+// (with `formatoFecha`), and in numeric rows "1,5" (the session's decimal
+// comma, outside an IN list) as 1.5.
+std::string ValidarComparacion(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos,
+                               std::string_view formatoFecha = {});
 
 // A whole condition, as written inside EXPR( ): "(X.A > X.B)".
 void ValidarCondicion(std::string_view text, const std::vector<std::string>& campos);
@@ -48,8 +49,9 @@ bool EsFechaValida(std::string_view text);
 // Such a date as a statement's literal content (unquoted): as typed when
 // it is the session's format written in full ("01/02/1980"), else ISO
 // ("2026-05-26", "2026-05-26 10:30:00"), which both databases read as that
-// date. Otherwise EConvertError naming the accepted formats.
-std::string FechaSql(std::string_view text);
+// date. `formatoFecha`, the format the dialog writes picked dates with, is
+// tried first. Otherwise EConvertError naming the accepted formats.
+std::string FechaSql(std::string_view text, std::string_view formatoFecha = {});
 
 // The date output formats the dialog offers ("Formato Fecha").
 const std::array<std::string_view, 8>& FormatosFechaQbe();

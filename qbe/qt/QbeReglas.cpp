@@ -1,5 +1,6 @@
 #include "qbe/qt/QbeReglas.h"
 
+#include "qbe/AsignarSQL.h"
 #include "qbe/ExpresionQbe.h"
 
 #include "platform/DateFormat.h"
@@ -106,18 +107,11 @@ std::string QbeSinSaltos(std::string_view valor)
     return out;
 }
 
+// The same test as the statement's, so that a saved date the statement
+// would use ("2021/mar/05") is not taken for a placeholder and overwritten.
 bool QbePareceMarcador(std::string_view valor)
 {
-    const std::string upper = plat::AnsiUpperCase(valor);
-    const char separador = plat::CurrentFormatSettings().dateSeparator;
-    const auto esLetra = [](char c) { return c == 'Y' || c == 'M' || c == 'D'; };
-    for (std::size_t i = 0; i + 1 < upper.size(); ++i) {
-        const char a = upper[i];
-        const char b = upper[i + 1];
-        if ((a == separador && esLetra(b)) || (esLetra(a) && b == separador))
-            return true;
-    }
-    return false;
+    return EsMarcadorParcial(valor, std::string(1, plat::CurrentFormatSettings().dateSeparator));
 }
 
 const std::array<std::string_view, 8>& QbeFormatosFecha()

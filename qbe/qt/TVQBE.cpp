@@ -261,7 +261,7 @@ std::string TVQBE::AsignarSQL(TArCamposList& nombres1, int clauswhere) const
     const int filas = std::min(ui->StringGrid1->rowCount(), static_cast<int>(nombres1.size()));
     for (int row = 0; row < filas; ++row)
         nombres1[static_cast<std::size_t>(row)].lStValoCampo = ss(valor(ui->StringGrid1, row));
-    return ::AsignarSQL(nombres1, {clauswhere, gStTabla, FStFormatoSesion, orden_.Entradas()});
+    return ::AsignarSQL(nombres1, {clauswhere, gStTabla, FStFormatoSesion, orden_.Entradas()}, FStFormatoFecha);
 }
 
 // --- Closing --------------------------------------------------------------

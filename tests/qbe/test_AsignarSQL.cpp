@@ -205,6 +205,19 @@ INSTANTIATE_TEST_SUITE_P(
                     Caso{"Incompleta", "I", "between 1", "incompleta"}),
     [](const auto& fila) { return std::string(fila.param.nombre); });
 
+// The dialog's "Formato Fecha" decides the order of an ambiguous date; the
+// session's order applies without one.
+TEST(AsignarSQL, FechaAmbiguaSeLeeConElFormatoDelDialogo)
+{
+    const TArCamposList campos{criterio("T.X", "D", "06/05/2026"), criterio("T.Y", "D", "between '06/01/2026' and '06/30/2026'")};
+    EXPECT_EQ(AsignarSQL(campos, {0, "", "dd/mm/yyyy", {}}, "mm/dd/yyyy"),
+              " and (T.X = '2026-06-05') and (T.Y between '2026-06-01' and '2026-06-30')");
+    EXPECT_EQ(AsignarSQL({campos[0]}, {0, "", "dd/mm/yyyy", {}}), " and (T.X = '06/05/2026')");
+    EXPECT_EQ(AsignarSQL({criterio("T.X", "D", "26/05/2026")}, {0, "", "dd/mm/yyyy", {}}, "mm/dd/yyyy"),
+              " and (T.X = '26/05/2026')")
+        << "no month 26: the session's order";
+}
+
 // An accented letter continues a word: "Iné..." is no IN, "Exprí..." no
 // EXPR, "NULLÑ..." no NULL.
 TEST(AsignarSQL, LetrasDelEspanolContinuanLaPalabra)

@@ -265,6 +265,20 @@ TEST_F(Dialogo, FechaElegidaConElCalendario)
     EXPECT_EQ(celda(1), "");
 }
 
+// A pick of 5 June written month first reads month first, not in the
+// session's order, and reaches the statement unambiguous.
+TEST_F(Dialogo, FechaElegidaEnOtroFormatoEsEsaFecha)
+{
+    abrir();
+    w<TVoFecha>("VoFchQBE")->ElegirFecha = [](QWidget*, std::string& texto) { texto = "05/06/2021"; };
+    for (QAction* a : w<QMenu>("SetupFechaQBE")->actions())
+        if (a->text() == "mm/dd/yyyy")
+            a->trigger();
+    dlg->StringGrid1DblClick(2, 2);
+    ASSERT_EQ(celda(2), "06/05/2021");
+    EXPECT_EQ(aceptar().Fragmento, " where  (BI_EMPLE.FEC_NACI = '2021-06-05')");
+}
+
 TEST_F(Dialogo, LaBusquedaMuestraElCampoSinQuitarElFoco)
 {
     abrir();

@@ -60,6 +60,14 @@ TEST_F(Consultas, UnMarcadorDeOtraSesionSeReescribeConElFormatoActual)
     EXPECT_NE(TempFolder::Read(consultas.Archivo(nombre)).find("FEC_NACI=yyyy-mm-dd"), std::string::npos);
 }
 
+TEST_F(Consultas, UnaFechaConNombreDeMesNoEsMarcador)
+{
+    TArCamposList c = CriteriosEmpleado();
+    c[2].lStValoCampo = "2021/mar/05";
+    EXPECT_EQ(consultas.LeerExpresion(guardar(c), CriteriosEmpleado(), "dd/mm/yyyy"),
+              (std::vector<std::string>{"", "", "2021/mar/05"}));
+}
+
 TEST_F(Consultas, NombresEnOrdenYSoloArchivosVqb)
 {
     guardar({});

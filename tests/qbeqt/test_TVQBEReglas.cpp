@@ -93,6 +93,8 @@ TEST(QbeReglas, SaltosDeLineaYMarcadores)
     EXPECT_TRUE(QbePareceMarcador("01/MM/2021"));
     EXPECT_FALSE(QbePareceMarcador("01/02/1980"));
     EXPECT_FALSE(QbePareceMarcador("yyyymmdd"));
+    EXPECT_FALSE(QbePareceMarcador("2021/mar/05")) << "a month name, in an offered format";
+    EXPECT_FALSE(QbePareceMarcador("2021/dic/05"));
     EXPECT_EQ(QbeSinAceleradores("yyyy/&mm/dd"), "yyyy/mm/dd");
 }
 
