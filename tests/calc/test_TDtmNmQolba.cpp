@@ -199,6 +199,12 @@ TEST_P(DtmNmQolba, GenerationAgreesWithTheServerReportProcess)
                        0);
              EXPECT_EQ(ds.RecordCount(), filasEmpresa2);
          }},
+        {"parámetros del reporte en blanco", 8,
+         [this] {
+             CopiarEmpresa(2, 8);
+             db->Execute("UPDATE NM_EPARC SET COD_BASE = NULL, VAL_DDLY = NULL WHERE COD_EMPR = 8");
+         },
+         [&](plat::TClientDataSet&, int detalle) { EXPECT_EQ(detalle, 0); }},
         {"sin la fila de parámetro de un grupo", 4,
          [this] {
              CopiarEmpresa(2, 4);
