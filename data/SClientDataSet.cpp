@@ -150,6 +150,7 @@ int SClientDataSet::ApplyUpdates(int maxErrors)
                 OnReconcileError(*this, plat::EDatabaseError(row.message), row.kind, action);
         } catch (...) {
             reconciling_ = nullptr;
+            editAfterReconcile_ = false;
             throw;
         }
         reconciling_ = nullptr;
@@ -167,6 +168,12 @@ int SClientDataSet::ApplyUpdates(int maxErrors)
         }
         if (action == raAbort)
             break;
+    }
+    // Merging and cancelling need browse mode: the handler's edit state
+    // comes once the action is carried out.
+    if (editAfterReconcile_) {
+        editAfterReconcile_ = false;
+        enterEditState();
     }
     return errors;
 }
@@ -209,12 +216,26 @@ void SClientDataSet::MorfaReconcileError(SClientDataSet& dataSet, const plat::ED
     ReconcileRow& row = dataSet.reconciling_ != nullptr ? *dataSet.reconciling_ : own;
     if (!dialog(dataSet, row, action))
         action = raAbort;
+    if (action == raCancel)
+        return;
+    // The record stays open for the user to put right, as the dialog left it.
+    if (dataSet.reconciling_ != nullptr)
+        dataSet.editAfterReconcile_ = true;
+    else
+        dataSet.enterEditState();
 }
 
 void SClientDataSet::VarunoReconcileError(SClientDataSet&, const plat::EDatabaseError& e, TUpdateKind,
                                           TReconcileAction&)
 {
     throw plat::EDatabaseError(e.what());
+}
+
+void SClientDataSet::enterEditState()
+{
+    // Edit on an empty dataset would append a record nobody asked for.
+    if (Active() && !IsEmpty())
+        Edit();
 }
 
 void SClientDataSet::InternalOpen()

@@ -80,7 +80,9 @@ public:
 
     // The dialog's action ("abort" when not confirmed); without any dialog,
     // as VarunoReconcileError. "Correct" writes the edited values into the
-    // current record (no automatic apply): the change stays pending.
+    // current record (no automatic apply): the change stays pending. Unless
+    // the action is "cancel", the dataset is left in edit state (inside an
+    // apply, once the action is carried out on the change log).
     static void MorfaReconcileError(SClientDataSet& dataSet, const plat::EDatabaseError& e, TUpdateKind kind,
                                     TReconcileAction& action);
     // Raises EDatabaseError with the server's message.
@@ -93,11 +95,13 @@ protected:
 private:
     void autoApply();
     void writeBack(const ReconcileRow& row);
+    void enterEditState();
     SDCOMConnection& server();
 
     TStringList sql_;
     ReconcileRow* reconciling_ = nullptr;  // the row the handler is deciding on
     bool writingBack_ = false;
+    bool editAfterReconcile_ = false;  // the handler asked for edit state
 };
 
 }  // namespace data

@@ -258,6 +258,55 @@ TEST_F(SClientDataSetTest, TheProcessWideDialogServesDataSetsWithoutTheirOwn)
     EXPECT_EQ(ds.ChangeCount(), 0);
 }
 
+// After the dialog the record is open for editing, once the action has been
+// carried out on the change log; only "cancel" leaves browse mode.
+TEST_F(SClientDataSetTest, EveryActionButCancelLeavesTheDataSetInEditState)
+{
+    const struct {
+        const char* name;
+        bool confirmed;
+        data::TReconcileAction action;
+        plat::TDataSetState state;
+        int changes;
+        const char* value;
+    } cases[] = {
+        {"not confirmed: abort", false, data::raSkip, plat::dsEdit, 1, "ANA MARIA"},
+        {"skip", true, data::raSkip, plat::dsEdit, 1, "ANA MARIA"},
+        {"abort", true, data::raAbort, plat::dsEdit, 1, "ANA MARIA"},
+        {"merge", true, data::raMerge, plat::dsEdit, 0, "ANA MARIA"},
+        {"correct", true, data::raCorrect, plat::dsEdit, 1, "ANA MARÍA"},
+        {"refresh", true, data::raRefresh, plat::dsEdit, 0, "ANA"},
+        {"cancel", true, data::raCancel, plat::dsBrowse, 0, "ANA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ds.Close();
+        state->applyErrors = 1;
+        state->applyReply = plat::Variant(refusal(8, "Nombre duplicado", "ANA MARIA"));
+        ds.AutoApply = false;
+        editFirstName("ANA MARIA");
+        ds.ReconcileErrorDialog = [&c](SClientDataSet&, data::ReconcileRow& row, data::TReconcileAction& action) {
+            row.fields.at(1).value = plat::Variant("ANA MARÍA");
+            action = c.action;
+            return c.confirmed;
+        };
+        EXPECT_EQ(ds.ApplyUpdates(-1), 1);
+        EXPECT_EQ(static_cast<int>(ds.State()), static_cast<int>(c.state));
+        EXPECT_EQ(ds.ChangeCount(), c.changes);
+        EXPECT_EQ(ds.FieldByName("NOM_EMPL").AsString(), c.value);
+        ds.Cancel();
+    }
+
+    // Called by hand, outside an apply, it opens the record at once.
+    ds.ReconcileErrorDialog = [](SClientDataSet&, data::ReconcileRow&, data::TReconcileAction& action) {
+        action = data::raSkip;
+        return true;
+    };
+    data::TReconcileAction action = data::raSkip;
+    SClientDataSet::MorfaReconcileError(ds, plat::EDatabaseError("Nombre duplicado"), data::ukModify, action);
+    EXPECT_EQ(static_cast<int>(ds.State()), static_cast<int>(plat::dsEdit));
+}
+
 TEST_F(SClientDataSetTest, OpenWithoutRemoteServerFailsClosed)
 {
     ds.RemoteServer = nullptr;

@@ -122,6 +122,42 @@ TEST_F(TFrmErrorActualizacionTest, EditedValuesAreACorrection)
     EXPECT_TRUE(d.Campos()[1].value.IsNull());
 }
 
+// The dataset's default handler with this dialog: closing it with Cancelar
+// aborts and leaves the record in edit state; "Cancelar el cambio" does not.
+TEST_F(TFrmErrorActualizacionTest, TheHandlerLeavesTheRecordInEditStateUnlessCancelled)
+{
+    TFrmErrorActualizacion::Instalar();
+    const struct {
+        const char* boton;
+        QDialogButtonBox::StandardButton cierre;
+        data::TReconcileAction accion;
+        plat::TDataSetState estado;
+    } casos[] = {{"RbtCombinar", QDialogButtonBox::Cancel, data::raAbort, plat::dsEdit},
+                 {"RbtCancelar", QDialogButtonBox::Ok, data::raCancel, plat::dsBrowse}};
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.boton);
+        data::SClientDataSet ds("QryNotas");
+        ds.FieldDefs().Add("TEM_NOTA", plat::ftString, 40);
+        ds.CreateDataSet();
+        ds.AutoApply = false;
+        ds.Append();
+        ds.FieldByName("TEM_NOTA").SetAsString("Repetida");
+        ds.Post();
+        QTimer::singleShot(0, [&caso] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = dynamic_cast<TFrmErrorActualizacion*>(w); d && d->isVisible()) {
+                    QTest::mouseClick(d->findChild<QRadioButton*>(caso.boton), Qt::LeftButton);
+                    QTest::mouseClick(Boton(*d, caso.cierre), Qt::LeftButton);
+                }
+        });
+        data::TReconcileAction accion = data::raSkip;
+        data::SClientDataSet::MorfaReconcileError(ds, plat::EDatabaseError("Llave repetida"), data::ukInsert, accion);
+        EXPECT_EQ(accion, caso.accion);
+        EXPECT_EQ(static_cast<int>(ds.State()), static_cast<int>(caso.estado));
+    }
+    data::SClientDataSet::SetDefaultReconcileDialog(nullptr);
+}
+
 // A dataset of a worker thread gets the server's message, not a dialog.
 TEST_F(TFrmErrorActualizacionTest, OffTheUserInterfaceThreadItRaises)
 {
