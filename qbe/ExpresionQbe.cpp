@@ -66,6 +66,21 @@ std::string numeroInvalido(std::string_view text)
            " antes de los decimales (" + ejemplo + ")";
 }
 
+// "1.500" where the point separates thousands: 1500 to its writer, 1.5
+// to the statement. Refused rather than guessed.
+void rechazaMilesAmbiguos(std::string_view number)
+{
+    const plat::FormatSettings& fs = plat::CurrentFormatSettings();
+    const std::size_t punto = number.find('.');
+    if (fs.thousandSeparator != '.' || fs.decimalSeparator == '.' || punto == std::string_view::npos ||
+        number.size() - punto != 4)
+        return;
+    const std::string entero(number.substr(0, punto));
+    const std::string fraccion(number.substr(punto + 1));
+    throw EConvertError(citado(number) + " es ambiguo: escriba " + entero + fraccion + " sin separador de miles, o " +
+                        entero + fs.decimalSeparator + fraccion + " si son decimales");
+}
+
 // "-digits[(.|session mark)digits]" with the point as mark; "" when the
 // text is no such number.
 std::string numeroConPunto(std::string_view text)
@@ -336,6 +351,8 @@ private:
         case Tok::Numero:
             if (tipo_ == TTipoOperando::Fecha)
                 throw EConvertError("la fecha " + citado(t.texto) + " debe ir entre comillas simples");
+            if (tipo_ == TTipoOperando::Numero)
+                rechazaMilesAmbiguos(t.texto);
             if (tipo_ == TTipoOperando::Numero && !enLista_)
                 comaDecimal();
             break;
@@ -598,6 +615,7 @@ std::string NumeroSql(std::string_view text)
     const std::string out = numeroConPunto(text);
     if (out.empty())
         throw EConvertError(numeroInvalido(text));
+    rechazaMilesAmbiguos(text);
     return out;
 }
 

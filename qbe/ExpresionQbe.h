@@ -39,7 +39,9 @@ bool EsNumeroSql(std::string_view text);
 
 // A typed number as SQL writes it: the session's decimal separator or the
 // point before the decimals ("1067625,5" gives "1067625.5"), no thousands
-// separator. Otherwise EConvertError naming the accepted forms.
+// separator. Otherwise EConvertError naming the accepted forms; also for
+// "1.500" when the session separates thousands with the point (1500 or
+// 1,5?). Comparisons in numeric rows follow the same rules.
 std::string NumeroSql(std::string_view text);
 
 // A date, optionally followed by a time, written in the session's short

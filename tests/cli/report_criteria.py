@@ -35,6 +35,7 @@ REFUSED = [
     ("FEC_INGR=26-05-2026", "no es una fecha válida: escríbala en el formato de la sesión (dd/mm/yyyy) o en uno de «Formato Fecha»"),
     ("SUE_BASI=1.067.625", "no es un número válido: escriba las cifras sin separador de miles y «,» o «.» antes de los decimales"),
     ("SUE_BASI=> 1.067.625", "sin separador de miles"),
+    ("SUE_BASI=> 1.500", "«1.500» es ambiguo: escriba 1500 sin separador de miles, o 1,500 si son decimales"),
 ]
 # Two employees get the names the criteria look for (the seed has none).
 RENAMES = [("Inés", 0), ("Inés María", 1)]

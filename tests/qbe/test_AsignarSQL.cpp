@@ -84,6 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"NumeroIgual", "I", "5", " and (T.X=5)"},
         Caso{"NumeroNegativoEsNumero", "I", "-5", " and (T.X=-5)"},
         Caso{"NumeroDecimalConPunto", "I", " 2.5 ", " and (T.X=2.5)"},
+        Caso{"NumeroConPuntoYOtrasCifras", "I", "1.0676", " and (T.X=1.0676)"},
         Caso{"NumeroComaDecimalDeLaSesion", "I", "1067625,0", " and (T.X=1067625.0)"},
         Caso{"NumeroNegativoConComa", "I", "-2,5", " and (T.X=-2.5)"},
         Caso{"NumeroMayorQueConComa", "I", "> 1,5", " and (T.X > 1.5)"},
@@ -185,6 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Caso{"NumeroConMilesYComa", "I", "1.067.625,5", "no es un número válido"},
                     Caso{"NumeroConMilesEnComparacion", "I", ">= 1.067.625", "sin separador de miles"},
                     Caso{"NumeroConComaYPunto", "I", "> 1,5.2", "no se esperaba aquí"},
+                    // The session writes 1.500 for 1500: the point before three digits is refused.
+                    Caso{"NumeroConPuntoDeMiles", "I", "1.500", "escriba 1500 sin separador de miles, o 1,500 si son"},
+                    Caso{"NumeroConPuntoDeMilesEnComparacion", "I", "> 1.500", "es ambiguo"},
+                    Caso{"NumeroConPuntoDeMilesEnLista", "I", "IN (1.500, 2)", "es ambiguo"},
                     Caso{"FechaEnFormatoNoOfrecido", "D", "26-05-2026", "en uno de «Formato Fecha» (mm/dd/yyyy"},
                     Caso{"FechaNoOfrecidaEnComparacion", "D", "> '26.05.2026'", "no es una fecha válida"},
                     Caso{"FechaConPalabraNoEsMarcador", "D", "01/DÍA/2020", "no es una fecha válida"},
