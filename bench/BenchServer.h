@@ -81,7 +81,6 @@ struct SeededServer {
         s.CodProg = "VNMQOLBA";
         s.AliasConn = "BANCO";
         s.UserName = "DEMO";
-        s.UserPass = kPassword;
         s.TipoUsuario = "D";
         s.Protocolo = "DCOM";
         s.CantHilos = threads;

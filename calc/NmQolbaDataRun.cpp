@@ -1,5 +1,7 @@
 #include "calc/NmQolbaDataRun.h"
 
+#include "calc/NmQolbaLayouts.h"
+
 #include "lib/ProcThreadPaquetes.h"
 #include "lib/TVProcThread.h"
 #include "lib/TVProcThreadList.h"
@@ -7,6 +9,7 @@
 #include "platform/StrUtils.h"
 #include "platform/Variant.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -31,6 +34,32 @@ void vaciar(plat::TClientDataSet& ds)
         ds.CreateDataSet();
 }
 
+int contarLineas(const std::string& filtro)
+{
+    int lineas = 0;
+    for (std::size_t at = filtro.find('\n'); at != std::string::npos; at = filtro.find('\n', at + 1))
+        ++lineas;
+    return lineas;
+}
+
+// Into a target that is open and in browse state, however it was left.
+void agregar(plat::TClientDataSet& receptor, plat::TClientDataSet& destino)
+{
+    if (!destino.Active())
+        lib::CargarPaqueteCds(destino, "");
+    else
+        publicarPendiente(destino);
+    if (receptor.Active() && receptor.RecordCount() > 0)
+        destino.AppendRecords(receptor);
+}
+
+// The server answers the two packets and the line as its results 1 to 3;
+// the call drops result 0 (the error text), so they arrive as 0 to 2.
+std::string elementoTexto(const lib::TVProcThread& hilo, int i)
+{
+    return lib::TVProcThread::ValOfVarArray(hilo.DataOut, i, Variant("")).ToText();
+}
+
 std::string unirLineas(const std::vector<std::string>& lineas)
 {
     std::string texto;
@@ -44,11 +73,19 @@ std::string unirLineas(const std::vector<std::string>& lineas)
 
 }  // namespace
 
+// One slice's packets as its worker decoded them.
+struct NmQolbaDataRun::Recibido {
+    plat::TClientDataSet qolbe{"cdsQolbe1"};
+    plat::TClientDataSet detalle{"cdsDetProto1"};
+};
+
 NmQolbaDataRun::NmQolbaDataRun(data::SDCOMConnection& conexion, Sesion sesion, plat::TClientDataSet& poblacion,
                                Resultados resultados)
     : conexion_(conexion), sesion_(std::move(sesion)), poblacion_(poblacion), resultados_(resultados)
 {
 }
+
+NmQolbaDataRun::~NmQolbaDataRun() = default;
 
 NmQolbaDataRun::Resultado NmQolbaDataRun::ObtenerDatos(plat::TDateTime inicio, plat::TDateTime fin, char tipo,
                                                        bool depuracion)
@@ -61,7 +98,9 @@ NmQolbaDataRun::Resultado NmQolbaDataRun::ObtenerDatos(plat::TDateTime inicio, p
     static_cast<lib::TVProcSesion&>(hilos) = sesion_;
     hilos.DCOMCli = &conexion_;
     hilos.Registry = sesion_.Registry;
+    hilos.AfterExecUnlocked = [this](lib::TVProcThread& hilo) { decodificar(hilo); };
     hilos.AfterExecTh = [this](lib::TVProcThread& hilo) { recibirResultado(hilo); };
+    hilos.TramosPorHilo = kTramosPorHilo;
 
     hilos.FunctionName = "GenerarDatos";
     hilos.DataIn_Indexs.ThreadIdx = 1;
@@ -71,28 +110,36 @@ NmQolbaDataRun::Resultado NmQolbaDataRun::ObtenerDatos(plat::TDateTime inicio, p
                                      Variant(std::string(1, tipo))});
     const uint8_t cantHilos = sesion_.CantHilos == 0 ? uint8_t{1} : sesion_.CantHilos;
     hilos.GenerarFiltrosQBE(cantHilos, kPoblacionPorHilo, poblacion_, kCamposFiltro, false, true);
+    recibidos_.clear();
+    recibidos_.resize(static_cast<std::size_t>(hilos.Count()));
+    contratosTramo_.clear();
+    for (const std::string& filtro : hilos.QBESqlFilters)
+        contratosTramo_.push_back(contarLineas(filtro));
+    contratosHechos_ = 0;
+    // Before any slice can advance: the caller's display starts from nothing done.
+    if (Progreso != nullptr)
+        Progreso->Avanzar(avance(hilos));
 
     hilos.IniciarEjecucion();
     std::exception_ptr falloProgreso;
     while (hilos.EnEjecucion(50)) {
         if (Progreso == nullptr || falloProgreso)
             continue;
-        int terminados = 0;
-        for (int i = 0; i < hilos.Count(); ++i)
-            terminados += hilos.Items(i).Finished() ? 1 : 0;
         try {
-            Progreso->Avance(terminados, hilos.Count());
+            Progreso->Avanzar(avance(hilos));
         } catch (...) {
             falloProgreso = std::current_exception();
         }
     }
+    recibidos_.clear();
     if (falloProgreso)
         std::rethrow_exception(falloProgreso);
     if (Progreso != nullptr)
-        Progreso->Avance(hilos.Count(), hilos.Count());
+        Progreso->Avanzar(avance(hilos));
 
     Resultado r;
-    r.Hilos = hilos.Count();
+    r.Hilos = avance(hilos).Hilos;
+    r.Tramos = hilos.Count();
     r.ConErrores = hilos.ErrorEnEjecucion();
     if (r.ConErrores) {
         r.Errores = hilos.ErroresEjecucion();
@@ -109,34 +156,42 @@ NmQolbaDataRun::Resultado NmQolbaDataRun::ObtenerDatos(plat::TDateTime inicio, p
     return r;
 }
 
-// Runs on a worker thread, one at a time under the list's lock. The
-// server answers the two packets and the line as its results 1 to 3; the
-// call drops result 0 (the error text), so they arrive as 0 to 2.
-void NmQolbaDataRun::recibirResultado(lib::TVProcThread& hilo)
+NmQolbaDataRun::Avance NmQolbaDataRun::avance(const lib::TVProcThreadList& hilos) const
 {
-    const auto elemento = [&hilo](int i) {
-        return lib::TVProcThread::ValOfVarArray(hilo.DataOut, i, Variant("")).ToText();
-    };
-    CargarResultado(resultados_.cdsQolbe1, elemento(0), resultados_.cdsQolbe);
-    CargarResultado(resultados_.cdsDetProto1, elemento(1), resultados_.cdsDetProto);
-    lineas_.push_back(elemento(2));
+    Avance a;
+    a.TramosTotal = hilos.Count();
+    for (int i = 0; i < hilos.Count(); ++i)
+        a.TramosHechos += hilos.Items(i).Finished() ? 1 : 0;
+    for (const int contratos : contratosTramo_)
+        a.ContratosTotal += contratos;
+    a.ContratosHechos = contratosHechos_;
+    a.Hilos = hilos.CanHilos > 0 ? std::min(hilos.CanHilos, a.TramosTotal) : a.TramosTotal;
+    return a;
 }
 
-void NmQolbaDataRun::CargarResultado(plat::TClientDataSet& receptor, const std::string& paquete,
-                                     plat::TClientDataSet& destino)
+// On the slice's worker, beside the others: the packets' decoding is most of a merge.
+void NmQolbaDataRun::decodificar(lib::TVProcThread& hilo)
 {
-    if (receptor.State() == plat::dsEdit || receptor.State() == plat::dsInsert)
-        receptor.Cancel();
-    lib::CargarPaqueteCds(receptor, paquete);
-    publicarPendiente(receptor);
-    if (!destino.Active())
-        lib::CargarPaqueteCds(destino, "");
-    else
-        publicarPendiente(destino);
-    if (receptor.Active() && receptor.RecordCount() > 0) {
-        lib::CopiarRegistros(destino, receptor);
-        publicarPendiente(destino);
+    auto recibido = std::make_unique<Recibido>();
+    NmQolbaLayouts::DefinirCdsQolbe1(recibido->qolbe);
+    NmQolbaLayouts::DefinirCdsDetProto1(recibido->detalle);
+    // The targets keep their own order: the receivers need none.
+    recibido->qolbe.SetIndexFieldNames("");
+    recibido->detalle.SetIndexFieldNames("");
+    lib::CargarPaqueteCds(recibido->qolbe, elementoTexto(hilo, 0));
+    lib::CargarPaqueteCds(recibido->detalle, elementoTexto(hilo, 1));
+    recibidos_.at(static_cast<std::size_t>(hilo.ThreadIdx - 1)) = std::move(recibido);
+}
+
+// Runs on a worker thread, one at a time under the list's lock: only the
+// appending of rows already decoded.
+void NmQolbaDataRun::recibirResultado(lib::TVProcThread& hilo)
+{
+    const auto i = static_cast<std::size_t>(hilo.ThreadIdx - 1);
+    if (const std::unique_ptr<Recibido> recibido = std::move(recibidos_.at(i))) {
+        agregar(recibido->qolbe, resultados_.cdsQolbe);
+        agregar(recibido->detalle, resultados_.cdsDetProto);
     }
-    if (receptor.Active())
-        receptor.EmptyDataSet();
+    lineas_.push_back(elementoTexto(hilo, 2));
+    contratosHechos_ += contratosTramo_.at(i);
 }

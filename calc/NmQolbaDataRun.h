@@ -1,14 +1,19 @@
 #pragma once
 // The report's data run: the server computes the result rows of the
-// selected contracts in parallel worker threads (one slice of at most 100
-// contracts per thread, up to the session's thread count) and every
-// finishing thread's packets are appended to the result datasets. Both the
-// report form and the batch command drive it.
+// selected contracts in parallel worker threads, in the caller's session
+// (up to the session's thread count; each thread's share cut into a few
+// slices of at least 100 contracts, a thread taking the next slice when it
+// is done). Each slice's packets are decoded on its worker thread and
+// appended to the result datasets as the slice arrives. Both the report
+// form and the batch command drive it.
 //
-// Ownership: the connection, the population and the four result datasets
-// belong to the caller and must outlive ObtenerDatos; the run owns its
-// worker list only while it runs. The result datasets must have their
-// fields (NmQolbaLayouts) and no remote server.
+// Ownership: the connection (logged in: the workers present its session),
+// the population and the four result datasets belong to the caller and
+// must outlive ObtenerDatos; the run owns its worker list only while it
+// runs. The result datasets must have their fields (NmQolbaLayouts) and no
+// remote server. cdsQolbe1 and cdsDetProto1 are not touched: each slice
+// decodes into receivers of its own, laid out as they are, so that slices
+// decode side by side.
 // Failures: errors of single threads never raise; they make the outcome
 // "with errors", are listed in its message, and the rows that did arrive
 // stay. Missing session data and a population that cannot be sliced raise
@@ -20,17 +25,20 @@
 #include "platform/DateTime.h"
 #include "platform/TClientDataSet.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace lib {
 class TVProcThread;
+class TVProcThreadList;
 }
 
 class NmQolbaDataRun {
 public:
-    // Who the worker threads log in as; each opens its own session.
+    // The caller's session, which the worker threads work in.
     struct Sesion : lib::TVProcSesion {
         uint8_t CantHilos = 1;  // the login's thread count; 0 counts as 1
         const data::ServerRegistry* Registry = nullptr;  // null: the default table
@@ -45,24 +53,39 @@ public:
         plat::TClientDataSet& cdsDetProto1;
     };
 
-    // Called on the caller's thread while it waits; an exception thrown
-    // here is kept until the threads end, then raised.
+    // Where the run stands: slices and their contracts done of the total.
+    struct Avance {
+        int ContratosHechos = 0;
+        int ContratosTotal = 0;
+        int TramosHechos = 0;
+        int TramosTotal = 0;
+        int Hilos = 0;
+    };
+
+    // Called on the caller's thread once before the threads start (an
+    // exception then starts none) and while it waits (an exception is kept
+    // until the threads end, then raised).
     class IProgreso {
     public:
         virtual ~IProgreso() = default;
-        virtual void Avance(int hilosTerminados, int hilosTotal) = 0;
+        virtual void Avanzar(const Avance& avance) = 0;
     };
 
     struct Resultado {
         bool ConErrores = false;
         std::string Mensaje;  // "Terminado ..." with the errors and the elapsed time
         std::vector<std::string> Errores;
-        std::vector<std::string> LineasDepuracion;  // one per thread result
+        std::vector<std::string> LineasDepuracion;  // one per slice's result
         int Hilos = 0;
+        int Tramos = 0;
     };
+
+    // Each thread's share of the population is cut into this many slices.
+    static constexpr int32_t kTramosPorHilo = 4;
 
     NmQolbaDataRun(data::SDCOMConnection& conexion, Sesion sesion, plat::TClientDataSet& poblacion,
                    Resultados resultados);
+    ~NmQolbaDataRun();
 
     // tipo: 'N' payroll or 'P' bonuses (the caller sends start 0 for 'P').
     Resultado ObtenerDatos(plat::TDateTime inicio, plat::TDateTime fin, char tipo, bool depuracion = false);
@@ -84,16 +107,20 @@ public:
         "AND F.COD_EMPR = G.COD_EMPR AND F.COD_PARE = G.COD_PARE "
         "AND B.IND_ACTI <> 'I'";
 
-    // Loads one packet into the receiver and appends its rows to the target.
-    static void CargarResultado(plat::TClientDataSet& receptor, const std::string& paquete,
-                                plat::TClientDataSet& destino);
-
 private:
+    struct Recibido;
+
+    void decodificar(lib::TVProcThread& hilo);
     void recibirResultado(lib::TVProcThread& hilo);
+    Avance avance(const lib::TVProcThreadList& hilos) const;
 
     data::SDCOMConnection& conexion_;
     Sesion sesion_;
     plat::TClientDataSet& poblacion_;
     Resultados resultados_;
     std::vector<std::string> lineas_;
+    // Per slice (by list position): what its worker decoded, until merged.
+    std::vector<std::unique_ptr<Recibido>> recibidos_;
+    std::vector<int> contratosTramo_;
+    std::atomic<int> contratosHechos_{0};
 };

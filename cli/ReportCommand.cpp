@@ -307,8 +307,9 @@ std::string mensajeConexion(const data::EConnectionFailed& e, const ReportComman
 // A bar on the terminal; nothing when standard error is redirected.
 class BarraProgreso : public NmQolbaDataRun::IProgreso {
 public:
-    void Avance(int terminados, int total) override
+    void Avanzar(const NmQolbaDataRun::Avance& a) override
     {
+        const int terminados = a.TramosHechos, total = a.TramosTotal;
         if (!isatty(STDERR_FILENO) || total <= 0)
             return;
         constexpr int ancho = 30;
@@ -350,7 +351,7 @@ void AddReportCommand(CLI::App& app)
 
 namespace {
 
-NmQolbaDataRun::Sesion sesionDeEjecucion(const Sesion& sesion, const ReportCommandOptions& o, const std::string& clave)
+NmQolbaDataRun::Sesion sesionDeEjecucion(const Sesion& sesion, const ReportCommandOptions& o)
 {
     NmQolbaDataRun::Sesion s;
     s.SessionId = sesion.sessionId;
@@ -359,7 +360,6 @@ NmQolbaDataRun::Sesion sesionDeEjecucion(const Sesion& sesion, const ReportComma
     s.CodProg = kPrograma;
     s.AliasConn = "NMQOLBA";
     s.UserName = o.user;
-    s.UserPass = clave;
     s.TipoUsuario = sesion.tipoUsuario;
     s.ParSrv = o.server;
     s.Protocolo = "DCOM";
@@ -385,7 +385,7 @@ void ejecutar(data::SDCOMConnection& conexion, const NmQolbaDataRun::Sesion& s, 
 
 // The result rows as JSON, on datasets of its own: no report state needed.
 void informeJson(data::SDCOMConnection& conexion, const Sesion& sesion, const ReportCommandOptions& o,
-                 const std::string& clave, const rpt::TargetFile& destino)
+                 const rpt::TargetFile& destino)
 {
     data::SClientDataSet poblacion("QryNmContr");
     poblacion.RemoteServer = &conexion;
@@ -401,7 +401,7 @@ void informeJson(data::SDCOMConnection& conexion, const Sesion& sesion, const Re
     NmQolbaLayouts::DefinirCdsDetProto(detalle);
     NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
     NmQolbaLayouts::DefinirCdsDetProto1(detalle1);
-    ejecutar(conexion, sesionDeEjecucion(sesion, o, clave), poblacion, {qolbe, detalle, qolbe1, detalle1}, inicio,
+    ejecutar(conexion, sesionDeEjecucion(sesion, o), poblacion, {qolbe, detalle, qolbe1, detalle1}, inicio,
              fin, o);
     escribirJson(destino, qolbe, detalle);
 }
@@ -409,7 +409,7 @@ void informeJson(data::SDCOMConnection& conexion, const Sesion& sesion, const Re
 // The detailed or summary PDF, or the listing, as the report form makes
 // them: through the data module, whose datasets the templates read.
 void informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const ReportCommandOptions& o,
-                   const std::string& clave, const rpt::TargetFile& destino)
+                   const rpt::TargetFile& destino)
 {
     TDtmGnLibre gnLibre;
     TDtmNmQolba dtm(gnLibre);
@@ -430,7 +430,7 @@ void informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const 
 
     seleccionarPoblacion(dtm.QryNmContr, o, sesion);
     validar(dtm.QryNmContr, o, dtm.gDtFecInic, dtm.gDtFecFina);
-    ejecutar(conexion, sesionDeEjecucion(sesion, o, clave), dtm.QryNmContr,
+    ejecutar(conexion, sesionDeEjecucion(sesion, o), dtm.QryNmContr,
              {dtm.cdsQolbe, dtm.cdsDetProto, dtm.cdsQolbe1, dtm.cdsDetProto1}, dtm.gDtFecInic, dtm.gDtFecFina, o);
     // Both writers go through a temporary of their own and rename it over ours.
     if (o.format == "X") {
@@ -464,9 +464,9 @@ void RunReportCommand(const ReportCommandOptions& o)
     try {
         const Sesion sesion = iniciarSesion(conexion, o, clave);
         if (o.format == "json")
-            informeJson(conexion, sesion, o, clave, destino);
+            informeJson(conexion, sesion, o, destino);
         else
-            informeModulo(conexion, sesion, o, clave, destino);
+            informeModulo(conexion, sesion, o, destino);
     } catch (const data::EConnectionFailed& e) {
         throw plat::Exception(mensajeConexion(e, o));
     }

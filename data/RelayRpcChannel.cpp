@@ -19,7 +19,7 @@ plat::Variant RelayRpcChannel::Call(const std::string& method, std::vector<plat:
         return {};
     }
     if (!forward_)
-        forward_ = registry_.Connect(ServerRegistry::kClassicClassId, target_);
+        forward_ = joined(registry_.Connect(ServerRegistry::kClassicClassId, target_));
     plat::Variant result = forward_->Call(method, args);
     KeepSessionToken(forward_->SessionToken());
     return result;
@@ -33,9 +33,24 @@ void RelayRpcChannel::pointAt(const std::vector<plat::Variant>& args)
     // The new channel is built before the old one goes, so that a bad name
     // changes nothing.
     if (next.InProcess())
-        forward_ = registry_.Connect(ServerRegistry::kClassicClassId, next);
+        forward_ = joined(registry_.Connect(ServerRegistry::kClassicClassId, next));
     else
-        forward_ = std::make_unique<HttpRpcChannel>(next);
+        forward_ = joined(std::make_unique<HttpRpcChannel>(next));
+}
+
+void RelayRpcChannel::JoinSession(const std::string& token)
+{
+    RpcChannel::JoinSession(token);
+    joinedToken_ = token;
+    if (forward_)
+        forward_->JoinSession(token);
+}
+
+std::unique_ptr<RpcChannel> RelayRpcChannel::joined(std::unique_ptr<RpcChannel> channel) const
+{
+    if (!joinedToken_.empty())
+        channel->JoinSession(joinedToken_);
+    return channel;
 }
 
 }  // namespace data

@@ -27,13 +27,17 @@ public:
     RelayRpcChannel(const ConnectionTarget& target, const ServerRegistry& registry);
 
     plat::Variant Call(const std::string& method, std::vector<plat::Variant>& args) override;
+    // Presented by the forwarded channel, also one Set_Appserver points at later.
+    void JoinSession(const std::string& token) override;
 
 private:
     void pointAt(const std::vector<plat::Variant>& args);
+    std::unique_ptr<RpcChannel> joined(std::unique_ptr<RpcChannel> channel) const;
 
     ConnectionTarget target_;
     const ServerRegistry& registry_;
     std::unique_ptr<RpcChannel> forward_;
+    std::string joinedToken_;
 };
 
 }  // namespace data

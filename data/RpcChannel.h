@@ -30,6 +30,10 @@ public:
     // The session token the server gave; empty before a login.
     const std::string& SessionToken() const { return token_; }
     bool HasSession() const { return !token_.empty(); }
+    // From now on calls present another channel's session: a worker thread
+    // works in its caller's session instead of logging in again. The server
+    // checks the token on every call, so it grants no more than the caller has.
+    virtual void JoinSession(const std::string& token) { token_ = token; }
 
 protected:
     RpcChannel() = default;

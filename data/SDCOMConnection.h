@@ -75,6 +75,8 @@ public:
     Server& AppServer() { return server_; }
     // The open channel; raises when closed.
     RpcChannel& Channel();
+    // The session the open channel presents; empty when closed or not logged in.
+    std::string SessionToken() const { return channel_ ? channel_->SessionToken() : std::string(); }
 
 private:
     struct Identity {

@@ -60,7 +60,7 @@ plat::TDateTime fechaDe(const QString& texto)
 class ProgresoForma : public NmQolbaDataRun::IProgreso {
 public:
     explicit ProgresoForma(std::function<void()> alAvanzar) : FAlAvanzar(std::move(alAvanzar)) {}
-    void Avance(int, int) override { FAlAvanzar(); }
+    void Avanzar(const NmQolbaDataRun::Avance&) override { FAlAvanzar(); }
 
 private:
     std::function<void()> FAlAvanzar;
@@ -600,7 +600,6 @@ void TFrmNmQolba::ObtenerDatos()
         sesion.CodProg = S.gStNomProg;
         sesion.AliasConn = S.gStAliasConn;
         sesion.UserName = S.gStCodUsua;
-        sesion.UserPass = S.gStPassUsua;
         sesion.TipoUsuario = S.gStTipoUsua;
         sesion.ParSrv = S.gStParSrv;
         sesion.Protocolo = S.gStProtocol;

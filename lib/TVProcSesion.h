@@ -1,7 +1,7 @@
 #pragma once
-// Who a worker thread logs in as: the session values the thread list hands
-// to every thread, and the callers hand to the list. Each thread opens its
-// own server session with them.
+// The caller's session as the thread list hands it to every thread. No
+// password among them: a worker presents the caller's session token and
+// never logs in again.
 
 #include <cstdint>
 #include <string>
@@ -15,7 +15,6 @@ struct TVProcSesion {
     std::string CodProg;
     std::string AliasConn;
     std::string UserName;
-    std::string UserPass;
     std::string TipoUsuario;
     std::string ParSrv;
     std::string Protocolo;

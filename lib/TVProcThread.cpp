@@ -18,8 +18,6 @@ using plat::Variant;
 
 namespace {
 
-constexpr int kPasswordElement = 2;
-
 std::string ExceptionText(const std::exception_ptr& failure)
 {
     try {
@@ -41,12 +39,24 @@ TVProcThread::~TVProcThread()
         thread_.join();
 }
 
+bool TVProcThread::claim()
+{
+    if (claimed_.exchange(true))
+        return false;
+    started_ = true;
+    return true;
+}
+
 void TVProcThread::Start()
 {
-    bool expected = false;
-    if (!started_.compare_exchange_strong(expected, true))
-        return;
-    thread_ = std::thread([this] { Execute(); });
+    if (claim())
+        thread_ = std::thread([this] { Execute(); });
+}
+
+void TVProcThread::RunHere()
+{
+    if (claim())
+        Execute();
 }
 
 bool TVProcThread::WaitFor(std::chrono::milliseconds timeout)
@@ -82,7 +92,6 @@ void TVProcThread::run()
     log("Inicio de ejecución.");
     data::SDCOMConnection connection("DCOMHilo" + std::to_string(ThreadIdx),
                                      Registry ? *Registry : data::ServerRegistry::Default());
-    Variant login = loginArray();
 
     log("Conexión al servidor.");
     copyIdentity(connection);
@@ -102,14 +111,12 @@ void TVProcThread::run()
         connection.AppServer().Call("Set_Appserver", args);
     }
     log("Conectado a " + connection.ServerName());
-    Variant shown = login;
-    shown[kPasswordElement] = Variant("********");
-    log("Login con el servidor. DataIn: " + VarArrayToString(shown));
-
-    std::vector<Variant> loginArgs{login, Variant(), Variant("")};
-    const int32_t loginResult = connection.AppServer().Call("ProgramLogin", loginArgs).AsInteger();
-    if (loginResult != 0)
-        throw plat::Exception("Error al iniciar sesión: " + loginArgs[2].ToText());
+    // The caller's session, not a login of our own: no password to check
+    // per thread, and the server ends every thread's rights with that session.
+    if (CallerToken.empty())
+        throw plat::Exception("Error al iniciar sesión: la conexión del llamador no tiene una sesión abierta");
+    connection.Channel().JoinSession(CallerToken);
+    log("En la sesión " + std::to_string(SessionId) + " del llamador.");
 
     if (BeforeExecTh)
         BeforeExecTh(*this);
@@ -117,6 +124,8 @@ void TVProcThread::run()
     const Variant params = plat::VarArrayOf({DataIn, Variant(SessionId), Variant(ThreadIdx), Variant(FunctionName),
                                              Variant(QBESqlBase), Variant(QBESqlFilter)});
     FEjecResult = ExecRemoteFunctionTS(connection, "ExecUThProcFunc", params, DataOut, FEjecError);
+    if (AfterExecUnlocked)
+        AfterExecUnlocked(*this);
     if (AfterExecTh)
         AfterExecTh(*this);
 }
@@ -143,13 +152,6 @@ void TVProcThread::copyIdentity(data::SDCOMConnection& connection) const
         connection.SetServerGUIDNet(from->ServerGUIDNet());
         connection.PublicKeyToken = from->PublicKeyToken;
     }
-}
-
-Variant TVProcThread::loginArray() const
-{
-    return plat::VarArrayOf({Variant(AliasConn), Variant(plat::Trim(UserName)), Variant(plat::Trim(UserPass)),
-                             Variant(TipoUsuario), Variant(CodigoEmpresa), Variant(plat::Trim(CodProg)),
-                             Variant(plat::Trim(ClientDirIP)), Variant(Protocolo), Variant("N")});
 }
 
 void TVProcThread::log(const std::string& message)

@@ -141,6 +141,7 @@ TVProcThreadList::TVProcThreadList() = default;
 TVProcThreadList::~TVProcThreadList()
 {
     // Joins first: a finishing thread may still be in the completion step under lock_.
+    joinWorkers();
     threads_.clear();
 }
 
@@ -177,6 +178,9 @@ const std::vector<std::string>& TVProcThreadList::GenerarFiltrosQBE(uint8_t pCan
     pQryQBE.Last();
     const int32_t total = pQryQBE.RecordCount();
     CalcCanLimThreads(pCanHilos, pPoblHilo, total, CanHilos, PoblHilo);
+    PoblTramo = PoblHilo;
+    if (TramosPorHilo > 1 && PoblHilo > 0)
+        PoblTramo = std::max(std::min(pPoblHilo, PoblHilo), CeilDiv(PoblHilo, TramosPorHilo));
     const std::vector<FilterField> fields = ParseFilterFields(pFilterFields);
 
     std::vector<std::string> slice;
@@ -206,7 +210,7 @@ const std::vector<std::string>& TVProcThreadList::GenerarFiltrosQBE(uint8_t pCan
         if (plat::UpperCase(condition).find(" AND ") != std::string::npos)
             condition = "(" + condition + ")";
         slice.push_back(slice.empty() ? condition : "or " + condition);
-        if (PoblHilo > 0 && static_cast<int32_t>(slice.size()) >= PoblHilo)
+        if (PoblTramo > 0 && static_cast<int32_t>(slice.size()) >= PoblTramo)
             flush();
     }
     flush();
@@ -277,6 +281,8 @@ int TVProcThreadList::Add(std::unique_ptr<TVProcThread> Value)
     Value->AfterExecTh = [this](TVProcThread& thread) { afterExec(thread); };
     if (BeforeExecTh)
         Value->BeforeExecTh = BeforeExecTh;
+    if (AfterExecUnlocked)
+        Value->AfterExecUnlocked = AfterExecUnlocked;
     if (OnLog)
         Value->OnLog = OnLog;
     Value->DataOut = Variant();
@@ -302,8 +308,8 @@ void TVProcThreadList::ValidarVariables()
         missing("SessionId");
     const std::pair<const char*, const std::string*> texts[] = {
         {"ClientDirIP", &ClientDirIP}, {"CodProg", &CodProg},         {"AliasConn", &AliasConn},
-        {"UserName", &UserName},       {"UserPass", &UserPass},       {"TipoUsuario", &TipoUsuario},
-        {"Protocolo", &Protocolo},     {"FunctionName", &FunctionName},
+        {"UserName", &UserName},       {"TipoUsuario", &TipoUsuario}, {"Protocolo", &Protocolo},
+        {"FunctionName", &FunctionName},
     };
     for (const auto& [name, value] : texts)
         if (plat::Trim(*value).empty())
@@ -326,11 +332,34 @@ void TVProcThreadList::IniciarEjecucion(uint32_t Delay)
             return;
         Add(std::string());
     }
+    joinWorkers();
+    // Read here, on the owner's thread: the workers never touch DCOMCli's channel.
+    const std::string token = DCOMCli->SessionToken();
     for (const auto& thread : threads_) {
-        thread->Start();
+        thread->CallerToken = token;
+        thread->Enqueue();
+    }
+    next_ = 0;
+    // Threads added by hand, without GenerarFiltrosQBE, all run at once.
+    const std::size_t workers = CanHilos > 0 ? std::min<std::size_t>(CanHilos, threads_.size()) : threads_.size();
+    for (std::size_t i = 0; i < workers; ++i) {
+        workers_.emplace_back([this] { work(); });
         if (Delay > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(Delay));
     }
+}
+
+void TVProcThreadList::work()
+{
+    for (std::size_t i = next_++; i < threads_.size(); i = next_++)
+        threads_[i]->RunHere();
+}
+
+void TVProcThreadList::joinWorkers()
+{
+    for (std::thread& worker : workers_)
+        worker.join();
+    workers_.clear();
 }
 
 bool TVProcThreadList::EnEjecucion(uint32_t Delay) const
@@ -355,6 +384,7 @@ void TVProcThreadList::LimpiarHilos()
 {
     if (EnEjecucion())
         return;
+    joinWorkers();
     threads_.clear();
 }
 

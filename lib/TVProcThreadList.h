@@ -1,7 +1,9 @@
 #pragma once
 // A threaded remote run: cuts a population into slices, builds one filter
-// text per slice, runs one TVProcThread per slice and gathers results,
-// errors and the elapsed time. The list owns its threads.
+// text per slice, runs one TVProcThread per slice on a pool of at most
+// CanHilos workers (a worker takes the next slice when it is done) and
+// gathers results, errors and the elapsed time. The list owns its threads
+// and its workers.
 //
 // Missing session data raises plat::Exception from Add and
 // IniciarEjecucion; the threads' own failures never raise, they are read
@@ -17,11 +19,13 @@
 #include "platform/TClientDataSet.h"
 #include "platform/Variant.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lib {
@@ -87,6 +91,7 @@ public:
     static std::string TiempoTranscurrido(plat::TDateTime aDate);
 
     TVProcThreadEvent BeforeExecTh;
+    TVProcThreadEvent AfterExecUnlocked;  // handed to every thread
     TVProcThreadEvent AfterExecTh;
     TVProcThreadLogEvent OnLog;
     TVProcThreadListEventProgress OnProgress;
@@ -101,12 +106,21 @@ public:
     std::vector<std::string> QBESqlFilters;
     int32_t CanHilos = 0;
     int32_t PoblHilo = 0;
+    // More slices than threads even out the threads' ends: each thread's
+    // share is cut into this many slices, none below the minimum slice
+    // GenerarFiltrosQBE is given unless the share itself is smaller.
+    int32_t TramosPorHilo = 1;
+    int32_t PoblTramo = 0;  // rows per slice computed
 
 private:
     void afterExec(TVProcThread& thread);
     std::string completeStatement(const std::string& filter) const;
+    void work();
+    void joinWorkers();
 
     std::vector<std::unique_ptr<TVProcThread>> threads_;
+    std::vector<std::thread> workers_;
+    std::atomic<std::size_t> next_{0};
     std::vector<std::string> FErroresEjecucion;
     plat::TDateTime tiempEjecInic_ = 0;
     plat::TDateTime tiempEjecFina_ = 0;

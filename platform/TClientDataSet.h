@@ -205,6 +205,15 @@ public:
     // field = index among data fields, in field order. With persistent
     // fields those define the layout (FieldDefs are rewritten from them), so
     // a reader should map its columns by name (FindField) in that case.
+    // Appends a copy of every visible row of `source`, in its order, fields
+    // matched by name (those the source lacks stay null), then goes to the
+    // first row. Browse state only. Rows are logged as insertions when
+    // LogChanges. Between datasets of the same layout the values are copied
+    // as stored, without per-row events; otherwise, or when a unique index
+    // or a required field asks for Post's checks, row by row through Post,
+    // whose failure leaves the rows appended before it.
+    void AppendRecords(TClientDataSet& source);
+
     void BeginLoad();  // fields defined (persistent or FieldDefs); clears rows; not in edit/insert
     void LoadReserve(std::size_t rows);  // optional capacity hint
     void LoadAppendRow();                // appends a row whose fields are all null

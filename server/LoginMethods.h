@@ -4,8 +4,8 @@
 // the token), Set_Appserver (answers 0: forwarding is the relay's job),
 // AsignaEmpresa (refuses a company the user may not use, changing nothing)
 // and ActualizarSalidas (records the program's exit and ends the session
-// that calls it, only that one: the worker threads' own sessions, and
-// other windows of the same user, go on).
+// that calls it, only that one: other windows of the same user go on; the
+// worker threads present their caller's session and end with it).
 //
 // A wrong user or password answers 1 with "Usuario o contraseña inválidos",
 // whichever of the two it was; too many of them answer 1 with the wait

@@ -75,7 +75,6 @@ protected:
         sesion.CodProg = "VNMQOLBA";
         sesion.AliasConn = "ALIAS";
         sesion.UserName = "DEMO";
-        sesion.UserPass = "clave-demo";
         sesion.TipoUsuario = "D";
         sesion.Protocolo = "DCOM";
         sesion.Registry = &registry;
@@ -144,7 +143,8 @@ TEST_F(DataRunTest, EveryContractOnceAndTheSameRowsWithOneTwoAndFourThreads)
         EXPECT_FALSE(r.ConErrores) << r.Mensaje;
         EXPECT_EQ(r.Mensaje.rfind("Terminado exitosamente!\nTiempo total de proceso: ", 0), 0u) << r.Mensaje;
         EXPECT_EQ(r.Hilos, hilos == 4 ? 3 : hilos);
-        EXPECT_EQ(r.LineasDepuracion.size(), static_cast<std::size_t>(r.Hilos));
+        EXPECT_EQ(r.Tramos, 3);
+        EXPECT_EQ(r.LineasDepuracion.size(), static_cast<std::size_t>(r.Tramos));
 
         const auto filas = Filas(qolbe);
         std::set<std::string> claves;
@@ -174,13 +174,14 @@ TEST_F(DataRunTest, BonusRunFromDateZeroFinishesWithoutErrors)
     EXPECT_EQ(qolbe.RecordCount(), poblacion.RecordCount());
 }
 
-TEST_F(DataRunTest, AFailingLoginEndsInTheMessageWithoutRows)
+TEST_F(DataRunTest, AnEndedSessionEndsInTheMessageWithoutRows)
 {
-    sesion.UserPass = "otra";
+    std::vector<Variant> salida{Variant("VNMQOLBA")};
+    conexion->AppServer().Call("ActualizarSalidas", salida);
     const NmQolbaDataRun::Resultado r = Correr(4);
     EXPECT_TRUE(r.ConErrores);
     EXPECT_EQ(r.Mensaje.rfind("Terminado con errores o advertencias!\n", 0), 0u) << r.Mensaje;
-    EXPECT_NE(r.Mensaje.find("Error al iniciar sesión: "), std::string::npos) << r.Mensaje;
+    EXPECT_NE(r.Mensaje.find("Sesión inválida o vencida"), std::string::npos) << r.Mensaje;
     EXPECT_NE(r.Mensaje.find("\nTiempo total de proceso: "), std::string::npos);
     EXPECT_EQ(r.Errores.size(), 3u);
     EXPECT_EQ(qolbe.RecordCount(), 0);

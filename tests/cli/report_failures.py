@@ -127,8 +127,8 @@ with tempfile.TemporaryDirectory() as tmp:
     finally:
         server.stop()
 
-    # The server killed while the threads compute: once both workers have
-    # logged in they are inside their one long call.
+    # The server killed while the threads compute: once the first slice has
+    # come back, the other slices are still to come or inside their calls.
     big = "sqlite:" + os.path.join(tmp, "grande.db")
     subprocess.run([nmqolba, "seed", "--db", big, "--contracts", "20000", "--months", "6", "--seed", "7",
                     "--hasta", "2026-06"],
@@ -138,7 +138,7 @@ with tempfile.TemporaryDirectory() as tmp:
         target = old_target(name)
         run = report("--format", fmt, "--threads", "2", server=server.url, out=target, wait=False)
         deadline = time.monotonic() + 120
-        while server.calls().count("RPC ProgramLogin") < 3 and run.poll() is None and time.monotonic() < deadline:
+        while "RPC Generic" not in server.calls() and run.poll() is None and time.monotonic() < deadline:
             time.sleep(0.01)
         server.stop()
         err = run.communicate()[1]

@@ -18,10 +18,11 @@ namespace {
 // session on ProgramLogin.
 class Classic : public data::RpcChannel {
 public:
-    explicit Classic(int& calls) : calls_(calls) {}
+    Classic(int& calls, std::string& presented) : calls_(calls), presented_(presented) {}
     Variant Call(const std::string& method, std::vector<Variant>&) override
     {
         ++calls_;
+        presented_ = SessionToken();
         if (method == "ProgramLogin")
             KeepSessionToken("tok-clasico");
         return "clásico:" + method;
@@ -29,6 +30,7 @@ public:
 
 private:
     int& calls_;
+    std::string& presented_;
 };
 
 class Relay : public testing::Test {
@@ -36,7 +38,7 @@ protected:
     Relay()
     {
         registry.Register(ServerRegistry::kClassicClassId, ServerRegistry::kClassicProgId,
-                          [this](const data::ConnectionTarget&) { return std::make_unique<Classic>(calls); });
+                          [this](const data::ConnectionTarget&) { return std::make_unique<Classic>(calls, presented); });
     }
 
     Variant call(RelayRpcChannel& relay, const std::string& method, std::vector<Variant> args = {})
@@ -46,8 +48,23 @@ protected:
 
     ServerRegistry registry;
     int calls = 0;
+    std::string presented;
     data::ConnectionTarget target;
 };
+
+// A worker's relay presents its caller's session to whichever server it forwards to.
+TEST_F(Relay, AJoinedSessionReachesEveryForwardedChannel)
+{
+    RelayRpcChannel relay(target, registry);
+    relay.JoinSession("tok-llamador");
+    call(relay, "Generic");
+    EXPECT_EQ(presented, "tok-llamador");
+    call(relay, "Set_Appserver", {"SOCKET", ""});
+    presented.clear();
+    call(relay, "Generic");
+    EXPECT_EQ(presented, "tok-llamador");
+    EXPECT_EQ(relay.SessionToken(), "tok-llamador");
+}
 
 TEST_F(Relay, ForwardsToTheClassicServerUntilPointedElsewhere)
 {

@@ -52,7 +52,6 @@ protected:
         list.CodProg = "NMQOLBA";
         list.AliasConn = "ALIAS";
         list.UserName = "DEMO";
-        list.UserPass = "x";
         list.TipoUsuario = "D";
         list.Protocolo = "DCOM";
         list.FunctionName = "GenerarDatos";
@@ -94,6 +93,36 @@ TEST_F(PopulationTest, WorkedExampleCutsInto84And84And82)
     EXPECT_EQ(Lines(filters[2]), 82);
     ASSERT_EQ(list.Count(), 3);
     EXPECT_EQ(list.Items(2).ThreadIdx, 3);
+}
+
+// Slices per thread cut each thread's share again, never below the minimum
+// slice unless the share itself is smaller.
+TEST_F(PopulationTest, MoreSlicesThanThreads)
+{
+    struct Case {
+        const char* name;
+        int contracts;
+        uint8_t threads;
+        std::vector<int> lines;
+    };
+    const Case cases[] = {
+        {"ShareCutInFour", 2000, 4, std::vector<int>(16, 125)},
+        {"SharesBelowTheMinimumStayWhole", 250, 4, {84, 84, 82}},
+        {"OneThreadSlicesOfTheMinimum", 250, 1, {100, 100, 50}},
+    };
+    list.TramosPorHilo = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        population.EmptyDataSet();
+        for (int i = 1; i <= c.contracts; ++i)
+            AddContract(plat::Variant(1000 + i), "000000000001");
+        const auto& filters = list.GenerarFiltrosQBE(c.threads, 100, population, "B.COD_EMPL;B.NRO_CONT", false, false);
+        std::vector<int> lines;
+        for (const std::string& filter : filters)
+            lines.push_back(Lines(filter));
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(list.CanHilos, std::min<int>(c.threads, static_cast<int>(c.lines.size())));
+    }
 }
 
 TEST_F(PopulationTest, FilterTextIsExactlyTheKeysJoinedByOr)
@@ -142,14 +171,14 @@ TEST_F(PopulationTest, EachThreadGetsItsIndexAndWrappedFilterInDataIn)
 
 TEST_F(PopulationTest, MissingSessionDataIsNamed)
 {
-    list.UserPass = " ";
+    list.TipoUsuario = " ";
     try {
         list.Add("x");
         FAIL();
     } catch (const plat::Exception& e) {
-        EXPECT_STREQ(e.what(), "TVProcThreadList - Debe establecer un valor válido para la variable 'UserPass'");
+        EXPECT_STREQ(e.what(), "TVProcThreadList - Debe establecer un valor válido para la variable 'TipoUsuario'");
     }
-    list.UserPass = "x";
+    list.TipoUsuario = "D";
     list.DCOMCli = nullptr;
     try {
         list.IniciarEjecucion();

@@ -1,6 +1,7 @@
 // Runs of the worker threads against an application server of their own:
-// login, the server's Generic with a stand-in process function, failures
-// of login, call and server, and the merge of what arrived.
+// the caller's session, the server's Generic with a stand-in process
+// function, the pool of workers, failures of session, call and server, and
+// the merge of what arrived.
 #include "lib/ProcThreadPaquetes.h"
 #include "lib/TVProcThreadList.h"
 
@@ -34,9 +35,17 @@ using plat::Variant;
 
 constexpr const char* kPoison = "000000000666";  // a contract the stand-in refuses
 
+std::atomic<int> running{0};
+std::atomic<int> mostRunning{0};
+
 // Stand-in for the report process: one row per contract of the thread's filter.
 void StandInProcess(server::RpcCallContext&, const std::vector<Variant>& in, std::vector<Variant>& results)
 {
+    const int now = ++running;
+    for (int most = mostRunning; now > most && !mostRunning.compare_exchange_weak(most, now);) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    --running;
     const std::string filter = in.at(5).ToText();
     if (filter.find(kPoison) != std::string::npos)
         throw plat::Exception("Falla provocada en el hilo " + in.at(2).ToText());
@@ -86,14 +95,19 @@ protected:
                               return std::make_unique<server::InProcessRpcChannel>(*dispatcher);
                           });
         cli.SetServerName(std::string(data::ServerRegistry::kClassicProgId));
+        std::vector<Variant> login = {
+            plat::VarArrayOf({"ALIAS", "DEMO", "clave-demo", "D", int32_t{1}, "NMQOLBA", "127.0.0.1", "DCOM"}),
+            Variant(std::vector<Variant>{}), Variant("")};
+        ASSERT_EQ(cli.AppServer().Call("ProgramLogin", login).AsInteger(), 0) << login[2].ToText();
+        running = 0;
+        mostRunning = 0;
 
-        list.SessionId = 1;
+        list.SessionId = login[1][12].AsInteger();
         list.CodigoEmpresa = 1;
         list.ClientDirIP = "127.0.0.1";
         list.CodProg = "NMQOLBA";
         list.AliasConn = "ALIAS";
         list.UserName = "DEMO";
-        list.UserPass = "clave-demo";
         list.TipoUsuario = "D";
         list.Protocolo = "DCOM";
         list.DCOMCli = &cli;
@@ -150,6 +164,8 @@ protected:
         return keys;
     }
 
+    int64_t Sessions() { return context->Db().QueryValue("SELECT COUNT(*) FROM GN_SESIO", {}).AsInt64(); }
+
     std::string folder;
     server::ServerSettings settings;
     std::unique_ptr<server::ServerContext> context;
@@ -165,9 +181,10 @@ protected:
     int poisoned = 0;
 };
 
-TEST_F(ProcThreadRunTest, EveryThreadLogsInRunsAndMergesOnce)
+TEST_F(ProcThreadRunTest, EverySliceRunsInTheCallersSessionAndMergesOnce)
 {
     Run(250, 4, 100);
+    EXPECT_EQ(Sessions(), 1);  // the caller's: no worker logged in
     ASSERT_EQ(list.Count(), 3);
     EXPECT_FALSE(list.ErrorEnEjecucion());
     for (int i = 0; i < list.Count(); ++i)
@@ -194,17 +211,66 @@ TEST_F(ProcThreadRunTest, ACallThatErrsEndsOnlyItsThread)
     EXPECT_EQ(ResultKeys().size(), 250u - 84u);
 }
 
-TEST_F(ProcThreadRunTest, AFailingLoginEndsEveryThreadWithTheServersText)
+TEST_F(ProcThreadRunTest, APoolOfThreadsTakesTheSlicesInTurn)
 {
-    list.UserPass = "otra";
+    list.TramosPorHilo = 4;
+    Run(2000, 2, 100);
+    ASSERT_EQ(list.Count(), 8);
+    EXPECT_FALSE(list.ErrorEnEjecucion());
+    EXPECT_EQ(mostRunning.load(), 2);
+    EXPECT_EQ(result.RecordCount(), 2000);
+    EXPECT_EQ(ResultKeys().size(), 2000u);
+    for (int i = 0; i < list.Count(); ++i)
+        EXPECT_EQ(list.Items(i).DataOut[2].AsString(), "hilo " + std::to_string(i + 1));
+}
+
+// The workers' rights are the caller's session's: whatever ends it, or takes
+// the user or the company away, refuses every slice.
+enum class SessionEnd { ProgramExit, UserBlocked, CompanyTakenAway, CallerNeverLoggedIn };
+
+class SessionEndTest : public ProcThreadRunTest, public testing::WithParamInterface<SessionEnd> {
+protected:
+    void End()
+    {
+        switch (GetParam()) {
+        case SessionEnd::ProgramExit: {
+            std::vector<Variant> args{Variant("NMQOLBA")};
+            cli.AppServer().Call("ActualizarSalidas", args);
+            break;
+        }
+        case SessionEnd::UserBlocked: context->Db().Execute("UPDATE GN_USUAR SET IND_BLOQ = 'S'", {}); break;
+        case SessionEnd::CompanyTakenAway: context->Db().Execute("DELETE FROM GN_USEMP", {}); break;
+        case SessionEnd::CallerNeverLoggedIn: cli.Close(); break;
+        }
+    }
+};
+
+TEST_P(SessionEndTest, RefusesEverySlice)
+{
+    End();
     Run(150, 4, 100);
     ASSERT_EQ(list.Count(), 2);
     EXPECT_TRUE(list.ErrorEnEjecucion());
+    const std::string expected = GetParam() == SessionEnd::CallerNeverLoggedIn
+                                     ? "Error al iniciar sesión: la conexión del llamador no tiene una sesión abierta"
+                                     : "Sesión inválida o vencida";
     for (const std::string& error : list.ErroresEjecucion())
-        EXPECT_NE(error.find("Error al iniciar sesión: "), std::string::npos) << error;
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
     EXPECT_EQ(list.ErroresEjecucion().size(), 2u);
     EXPECT_FALSE(result.Active());
+    EXPECT_EQ(Sessions(), 1);
 }
+
+std::string EndName(const testing::TestParamInfo<SessionEnd>& row)
+{
+    constexpr const char* kNames[] = {"ProgramExit", "UserBlocked", "CompanyTakenAway", "CallerNeverLoggedIn"};
+    return kNames[static_cast<int>(row.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SessionEndTest,
+                         testing::Values(SessionEnd::ProgramExit, SessionEnd::UserBlocked,
+                                         SessionEnd::CompanyTakenAway, SessionEnd::CallerNeverLoggedIn),
+                         EndName);
 
 TEST_F(ProcThreadRunTest, NoPopulationStartsOneThreadWithoutFilter)
 {
