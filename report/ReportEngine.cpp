@@ -238,7 +238,10 @@ private:
         bool movable = false;  // it began below other body on its page
     };
 
-    KeptRow KeepFromHere() const { return KeptRow{pages_, page_.objects.size(), y_, outline_.size(), printing_.size(), hasBody_}; }
+    KeptRow KeepFromHere() const
+    {
+        return KeptRow{pages_, page_.objects.size(), y_, outline_.size(), printing_.size(), hasBody_};
+    }
 
     // The outermost kept row begun on this page below other body goes on
     // the next page with what it printed so far; else an ordinary break.
@@ -246,15 +249,16 @@ private:
     // ends in ordinary breaks.
     void Break()
     {
-        const auto row = std::find_if(kept_.begin(), kept_.end(), [this](const KeptRow& k) { return k.page == pages_ && k.movable; });
+        const auto row =
+            std::find_if(kept_.begin(), kept_.end(), [this](const KeptRow& k) { return k.page == pages_ && k.movable; });
         if (row == kept_.end()) {
             NewPage();
             return;
         }
         const KeptRow from = *row;
-        std::vector<PageObject> moved(std::make_move_iterator(page_.objects.begin() + static_cast<std::ptrdiff_t>(from.objects)),
-                                      std::make_move_iterator(page_.objects.end()));
-        page_.objects.erase(page_.objects.begin() + static_cast<std::ptrdiff_t>(from.objects), page_.objects.end());
+        const auto first = page_.objects.begin() + static_cast<std::ptrdiff_t>(from.objects);
+        std::vector<PageObject> moved(std::make_move_iterator(first), std::make_move_iterator(page_.objects.end()));
+        page_.objects.erase(first, page_.objects.end());
         const double end = y_;
         NewPage(from.printing);
         const double top = y_, shift = top - from.y;

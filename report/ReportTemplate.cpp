@@ -256,7 +256,9 @@ private:
         return d;
     }
 
-    std::vector<Band> Bands(const Props& p, const char* key, Band (Loader::*read)(const json&, const std::string&) = &Loader::BandAt)
+    using BandReader = Band (Loader::*)(const json&, const std::string&);
+
+    std::vector<Band> Bands(const Props& p, const char* key, BandReader read = &Loader::BandAt)
     {
         std::vector<Band> bands;
         const json& list = p.List(key);
