@@ -1,5 +1,6 @@
 #include "cli/ReportCommand.h"
 
+#include "cli/JsonRowWriter.h"
 #include "cli/UsageErrors.h"
 
 #include "calc/NmQolbaDataRun.h"
@@ -25,7 +26,6 @@
 #include "platform/TClientDataSet.h"
 #include "platform/Variant.h"
 
-#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <cerrno>
@@ -227,61 +227,18 @@ void validar(plat::TClientDataSet& poblacion, const ReportCommandOptions& o, pla
 
 // --- Output --------------------------------------------------------------------
 
-nlohmann::json valorJson(const plat::TField& campo)
-{
-    if (campo.IsNull())
-        return nullptr;
-    switch (campo.DataType()) {
-    case plat::ftDate:
-    case plat::ftDateTime: {
-        const plat::DateParts p = plat::DecodeDate(campo.AsDateTime());
-        char texto[32];
-        std::snprintf(texto, sizeof texto, "%04d-%02d-%02d", p.year, p.month, p.day);
-        return texto;
-    }
-    case plat::ftSmallint:
-    case plat::ftInteger:
-    case plat::ftWord:
-    case plat::ftAutoInc:
-    case plat::ftLargeint:
-        return campo.AsLargeInt();
-    case plat::ftFloat:
-    case plat::ftCurrency:
-    case plat::ftBCD:
-        return campo.AsFloat();
-    case plat::ftBoolean:
-        return campo.AsBoolean();
-    default:
-        return campo.AsString();
-    }
-}
-
-// One row at a time: a large run's result must not be held twice in memory.
-void escribirFilas(std::ostream& out, plat::TClientDataSet& ds)
-{
-    out << '[';
-    if (ds.Active()) {
-        bool primera = true;
-        for (ds.First(); !ds.Eof(); ds.Next()) {
-            nlohmann::json fila = nlohmann::json::object();
-            for (int i = 0; i < ds.FieldCount(); ++i)
-                fila[ds.Fields(i).FieldName()] = valorJson(ds.Fields(i));
-            out << (primera ? "\n " : ",\n ") << fila.dump();
-            primera = false;
-        }
-    }
-    out << "\n]";
-}
-
 // Into the target's temporary; the caller commits it.
 void escribirJson(const rpt::TargetFile& destino, plat::TClientDataSet& qolbe, plat::TClientDataSet& detalle)
 {
     std::ofstream out(destino.TempPath(), std::ios::binary | std::ios::trunc);
-    out << "{\"resultados\": ";
-    escribirFilas(out, qolbe);
-    out << ",\n\"detalle\": ";
-    escribirFilas(out, detalle);
-    out << "}\n";
+    {
+        JsonRowWriter filas(out);
+        filas.WriteText("{\"resultados\": ");
+        filas.WriteRows(qolbe);
+        filas.WriteText(",\n\"detalle\": ");
+        filas.WriteRows(detalle);
+        filas.WriteText("}\n");
+    }
     errno = 0;
     out.close();
     if (!out)
