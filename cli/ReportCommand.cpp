@@ -1,6 +1,7 @@
 #include "cli/ReportCommand.h"
 
 #include "cli/JsonRowWriter.h"
+#include "cli/TerminalProgress.h"
 #include "cli/UsageErrors.h"
 
 #include "calc/NmQolbaDataRun.h"
@@ -228,15 +229,18 @@ void validar(plat::TClientDataSet& poblacion, const ReportCommandOptions& o, pla
 // --- Output --------------------------------------------------------------------
 
 // Into the target's temporary; the caller commits it.
-void escribirJson(const rpt::TargetFile& destino, plat::TClientDataSet& qolbe, plat::TClientDataSet& detalle)
+void escribirJson(const rpt::TargetFile& destino, plat::TClientDataSet& qolbe, plat::TClientDataSet& detalle,
+                  TerminalProgress& progreso)
 {
     std::ofstream out(destino.TempPath(), std::ios::binary | std::ios::trunc);
+    progreso.Writing((qolbe.Active() ? qolbe.RecordCount() : 0) + (detalle.Active() ? detalle.RecordCount() : 0));
     {
+        const auto fila = [&progreso] { progreso.RowWritten(); };
         JsonRowWriter filas(out);
         filas.WriteText("{\"resultados\": ");
-        filas.WriteRows(qolbe);
+        filas.WriteRows(qolbe, fila);
         filas.WriteText(",\n\"detalle\": ");
-        filas.WriteRows(detalle);
+        filas.WriteRows(detalle, fila);
         filas.WriteText("}\n");
     }
     errno = 0;
@@ -260,24 +264,6 @@ std::string mensajeConexion(const data::EConnectionFailed& e, const ReportComman
         return "No se pudo abrir la base de datos " + o.database + ": " + e.Cause();
     return "No se pudo conectar con el servidor " + e.ComputerName() + ": " + e.Cause();
 }
-
-// A bar on the terminal; nothing when standard error is redirected.
-class BarraProgreso : public NmQolbaDataRun::IProgreso {
-public:
-    void Avanzar(const NmQolbaDataRun::Avance& a) override
-    {
-        const int terminados = a.TramosHechos, total = a.TramosTotal;
-        if (!isatty(STDERR_FILENO) || total <= 0)
-            return;
-        constexpr int ancho = 30;
-        const int lleno = terminados * ancho / total;
-        std::fprintf(stderr, "\rGenerando [%.*s%*s] %d/%d hilos", lleno, "##############################",
-                     ancho - lleno, "", terminados, total);
-        if (terminados == total)
-            std::fputc('\n', stderr);
-        std::fflush(stderr);
-    }
-};
 
 }  // namespace
 
@@ -329,26 +315,26 @@ NmQolbaDataRun::Sesion sesionDeEjecucion(const Sesion& sesion, const ReportComma
 // lacks some contracts must not look like a complete one.
 void ejecutar(data::SDCOMConnection& conexion, const NmQolbaDataRun::Sesion& s, data::SClientDataSet& poblacion,
               NmQolbaDataRun::Resultados resultados, plat::TDateTime inicio, plat::TDateTime fin,
-              const ReportCommandOptions& o)
+              const ReportCommandOptions& o, TerminalProgress& progreso)
 {
     NmQolbaDataRun run(conexion, s, poblacion, resultados);
-    BarraProgreso barra;
-    run.Progreso = &barra;
+    run.Progreso = &progreso;
     const NmQolbaDataRun::Resultado r = run.ObtenerDatos(inicio, fin, o.type.at(0));
-    std::cerr << sinTextoFijo(r.Mensaje) << '\n';
+    progreso.Message(sinTextoFijo(r.Mensaje));
     if (r.ConErrores)
         throw plat::Exception("El reporte no se generó por errores del servidor; " + o.out + " quedó como estaba");
 }
 
 // The result rows as JSON, on datasets of its own: no report state needed.
 void informeJson(data::SDCOMConnection& conexion, const Sesion& sesion, const ReportCommandOptions& o,
-                 const rpt::TargetFile& destino)
+                 const rpt::TargetFile& destino, TerminalProgress& progreso)
 {
     data::SClientDataSet poblacion("QryNmContr");
     poblacion.RemoteServer = &conexion;
     NmQolbaLayouts::DefinirQryNmContr(poblacion);
     poblacion.SetProviderName("DtsPNmContr");
     poblacion.SetCommandText(NmQolbaDataRun::kSentenciaPoblacion);
+    progreso.Population();
     seleccionarPoblacion(poblacion, o, sesion);
     plat::TDateTime inicio = 0, fin = 0;
     validar(poblacion, o, inicio, fin);
@@ -359,14 +345,14 @@ void informeJson(data::SDCOMConnection& conexion, const Sesion& sesion, const Re
     NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
     NmQolbaLayouts::DefinirCdsDetProto1(detalle1);
     ejecutar(conexion, sesionDeEjecucion(sesion, o), poblacion, {qolbe, detalle, qolbe1, detalle1}, inicio,
-             fin, o);
-    escribirJson(destino, qolbe, detalle);
+             fin, o, progreso);
+    escribirJson(destino, qolbe, detalle, progreso);
 }
 
 // The detailed or summary PDF, or the listing, as the report form makes
 // them: through the data module, whose datasets the templates read.
 void informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const ReportCommandOptions& o,
-                   const rpt::TargetFile& destino)
+                   const rpt::TargetFile& destino, TerminalProgress& progreso)
 {
     TDtmGnLibre gnLibre;
     TDtmNmQolba dtm(gnLibre);
@@ -385,10 +371,13 @@ void informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const 
     NmQolbaLayouts::DefinirCdsGnEmpre(compania);
     gnLibre.ReConsultar(compania, {empresa});
 
+    progreso.Population();
     seleccionarPoblacion(dtm.QryNmContr, o, sesion);
     validar(dtm.QryNmContr, o, dtm.gDtFecInic, dtm.gDtFecFina);
     ejecutar(conexion, sesionDeEjecucion(sesion, o), dtm.QryNmContr,
-             {dtm.cdsQolbe, dtm.cdsDetProto, dtm.cdsQolbe1, dtm.cdsDetProto1}, dtm.gDtFecInic, dtm.gDtFecFina, o);
+             {dtm.cdsQolbe, dtm.cdsDetProto, dtm.cdsQolbe1, dtm.cdsDetProto1}, dtm.gDtFecInic, dtm.gDtFecFina, o,
+             progreso);
+    progreso.Writing(0);
     // Both writers go through a temporary of their own and rename it over ours.
     if (o.format == "X") {
         dtm.gStArchivoExcel = destino.TempPath();
@@ -420,10 +409,11 @@ void RunReportCommand(const ReportCommandOptions& o)
     conexion.SetServerName(std::string(data::ServerRegistry::kClassicProgId));
     try {
         const Sesion sesion = iniciarSesion(conexion, o, clave);
+        TerminalProgress progreso(STDERR_FILENO);
         if (o.format == "json")
-            informeJson(conexion, sesion, o, destino);
+            informeJson(conexion, sesion, o, destino, progreso);
         else
-            informeModulo(conexion, sesion, o, destino);
+            informeModulo(conexion, sesion, o, destino, progreso);
     } catch (const data::EConnectionFailed& e) {
         throw plat::Exception(mensajeConexion(e, o));
     }
