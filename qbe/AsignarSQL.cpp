@@ -1,5 +1,6 @@
 #include "qbe/AsignarSQL.h"
 
+#include "qbe/ExprCondition.h"
 #include "qbe/ExpresionQbe.h"
 #include "qbe/TRegex.h"
 
@@ -21,12 +22,6 @@ constexpr std::string_view kPalabrasRechazadas[] = {"SELECT", "INSERT", "DELETE"
 const TRegex& patronExpresion()
 {
     static const TRegex re(R"(\bexpr\b\s*\(.*\)$)", true);
-    return re;
-}
-
-const TRegex& palabraExpr()
-{
-    static const TRegex re(R"(\bexpr\b\s*)", true);
     return re;
 }
 
@@ -141,6 +136,8 @@ public:
         for (const TArCampos& c : campos) {
             referencias_.push_back(c.lStNombCampo);
             referencias_.push_back(referencia(c));
+            camposExpr_.push_back({c.lStNombCampo, c.lStTipoCampo});
+            camposExpr_.push_back({referencia(c), c.lStTipoCampo});
         }
     }
 
@@ -201,13 +198,11 @@ private:
         return numero(f, vt);
     }
 
+    // One group of its own, so that an OR inside cannot reach the
+    // conditions (the company restriction among them) around it.
     std::string expresion(const std::string& vt) const
     {
-        const std::string t = plat::Trim(palabraExpr().ReplaceAll(vt, ""));
-        ValidarCondicion(t, referencias_);
-        // One group of its own, so that an OR inside cannot reach the
-        // conditions (the company restriction among them) around it.
-        return EsGrupoEntreParentesis(t) ? t : "(" + t + ")";
+        return ExprCondition(vt, camposExpr_);
     }
 
     std::string texto(const std::string& f, const std::string& v, const std::string& vt) const
@@ -284,6 +279,7 @@ private:
     std::string prefijo_;
     std::string separadores_;
     std::vector<std::string> referencias_;
+    std::vector<ExprField> camposExpr_;
 };
 
 }  // namespace

@@ -236,13 +236,6 @@ public:
         return escrito();
     }
 
-    void Condicion()
-    {
-        condicion();
-        resto();
-        fin();
-    }
-
 private:
     const Token& actual() const { return tokens_[pos_]; }
 
@@ -589,25 +582,6 @@ std::string ValidarComparacion(std::string_view text, TTipoOperando tipo, const 
                                std::string_view formatoFecha)
 {
     return Parser(text, tipo, campos, formatoFecha).Comparacion();
-}
-
-void ValidarCondicion(std::string_view text, const std::vector<std::string>& campos)
-{
-    Parser(text, TTipoOperando::Texto, campos).Condicion();
-}
-
-bool EsGrupoEntreParentesis(std::string_view text)
-{
-    const std::vector<Token> tokens = Lexer(text).Tokens();
-    if (tokens.size() < 3 || tokens.front().tipo != Tok::AbreP)
-        return false;
-    int depth = 0;
-    for (std::size_t k = 0; k + 1 < tokens.size(); ++k) {
-        depth += tokens[k].tipo == Tok::AbreP ? 1 : tokens[k].tipo == Tok::CierraP ? -1 : 0;
-        if (depth == 0)
-            return k + 2 == tokens.size();  // the group closes at the last token
-    }
-    return false;
 }
 
 std::string NumeroSql(std::string_view text)

@@ -28,12 +28,6 @@ enum class TTipoOperando {
 std::string ValidarComparacion(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos,
                                std::string_view formatoFecha = {});
 
-// A whole condition, as written inside EXPR( ): "(X.A > X.B)".
-void ValidarCondicion(std::string_view text, const std::vector<std::string>& campos);
-
-// True when the text is one parenthesised group: "(A) or (B)" is not.
-bool EsGrupoEntreParentesis(std::string_view text);
-
 // An SQL number: optional minus, digits, optionally "." and digits.
 bool EsNumeroSql(std::string_view text);
 

@@ -135,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"TextoMayorQueVaAlLike", "S", "> 'M'", " and (UPPER(T.X) like UPPER('> ''M'''))"},
         Caso{"MemoLikeSinMayusculas", "M", "texto%", " and (T.X like 'texto%')"},
         Caso{"MemoNulo", "M", "IS NOT NULL", " and (T.X IS NOT NULL)"},
-        Caso{"ExpresionEnMinusculas", "S", "expr (T.X > 1)", " and (T.X > 1)"},
+        Caso{"ExpresionEnMinusculas", "S", "expr (T.X > 'M')", " and (T.X > 'M')"},
+        Caso{"ExpresionLikeSinCaja", "S", "EXPR(T.X LIKE 'Juan%')", R"( and (UPPER(T.X) LIKE UPPER('Juan%') ESCAPE '\'))"},
+        Caso{"ExpresionConFuncion", "S", "EXPR(UPPER(T.X) = 'A')", " and (UPPER(T.X) = 'A')"},
+        Caso{"ExpresionAritmetica", "I", "EXPR(T.X > 2 * T.X - 1)", " and (T.X > 2 * T.X - 1)"},
+        Caso{"ExpresionConPalabraExprEnUnTexto", "S", "EXPR(T.X = 'expr (x)')", " and (T.X = 'expr (x)')"},
         Caso{"ExpresionConComillasDobles", "S", "EXPR(T.X = 'O''B')", " and (T.X = 'O''B')"},
         Caso{"ExpresionConOrQuedaAgrupada", "I", "EXPR(T.X > 1) OR (T.X < 0)", " and ((T.X > 1) OR (T.X < 0))"}),
     [](const auto& fila) { return std::string(fila.param.nombre); });
@@ -206,7 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Caso{"Comentario", "S", "= 'A' -- resto", "no está permitido"},
                     Caso{"OperadorAjeno", "I", "!= 5", "no está permitido"},
                     Caso{"ExpresionConSentencia", "I", "EXPR(1=1); TRUNCATE TABLE T (A)", "no está permitido"},
-                    Caso{"ExpresionConFuncion", "S", "EXPR(UPPER(T.X) = 'A')", "no es un campo"},
+                    Caso{"ExpresionConFuncionAjena", "S", "EXPR(REVERSE(T.X) = 'A')", "no está permitida"},
+                    Caso{"ExpresionConComentario", "I", "EXPR(T.X > 1 /* y */)", "comentarios"},
+                    Caso{"ExpresionDeTextoContraNumero", "S", "EXPR(T.X > 1)", "no se pueden comparar"},
                     Caso{"Incompleta", "I", "between 1", "incompleta"}),
     [](const auto& fila) { return std::string(fila.param.nombre); });
 

@@ -60,41 +60,25 @@ INSTANTIATE_TEST_SUITE_P(
                     Expr{"FechaSinComillas", "> 5", T::Fecha}, Expr{"FechaInexistente", "= '30/02/2020'", T::Fecha}),
     [](const auto& fila) { return std::string(fila.param.nombre); });
 
-TEST(ExpresionQbe, CondicionCompletaDeExpr)
-{
-    EXPECT_NO_THROW(ValidarCondicion("(B.COD_EMPL > 5 AND NOM_EMPL <> 'X')", kCampos));
-    EXPECT_THROW(ValidarCondicion("(B.COD_EMPL > 5) ; DELETE", kCampos), plat::EConvertError);
-    EXPECT_THROW(ValidarCondicion("(B.COD_EMPL > 5", kCampos), plat::EConvertError);
-}
-
 // Each level nests on the stack: a criterion of millions of parentheses
 // or NOT must be refused, not overflow it.
 TEST(ExpresionQbe, AnidamientoProfundoSeRechaza)
 {
     const auto anidada = [](std::size_t niveles) {
-        return std::string(niveles, '(') + "B.COD_EMPL > 5" + std::string(niveles, ')');
+        return "= 1 and " + std::string(niveles, '(') + "B.COD_EMPL > 5" + std::string(niveles, ')');
     };
-    EXPECT_NO_THROW(ValidarCondicion(anidada(199), kCampos));
+    EXPECT_NO_THROW(ValidarComparacion(anidada(199), T::Numero, kCampos));
     std::string niegaMucho = "= 1 and ";
     for (int i = 0; i < 1'000'000; ++i)
         niegaMucho += "not ";
-    for (const std::string& texto : {anidada(200), anidada(1'000'000)}) {
+    for (const std::string& texto : {anidada(200), anidada(1'000'000), niegaMucho + "NOM_EMPL IS NULL"}) {
         try {
-            ValidarCondicion(texto, kCampos);
+            ValidarComparacion(texto, T::Numero, kCampos);
             ADD_FAILURE() << "se aceptó";
         } catch (const plat::EConvertError& e) {
             EXPECT_STREQ(e.what(), "la expresión anida más de 200 paréntesis o NOT");
         }
     }
-    EXPECT_THROW(ValidarComparacion(niegaMucho + "NOM_EMPL IS NULL", T::Texto, kCampos), plat::EConvertError);
-}
-
-TEST(ExpresionQbe, GrupoEntreParentesis)
-{
-    EXPECT_TRUE(EsGrupoEntreParentesis("(A > B)"));
-    EXPECT_TRUE(EsGrupoEntreParentesis("((A) or (B))"));
-    EXPECT_FALSE(EsGrupoEntreParentesis("(A) or (B)"));
-    EXPECT_FALSE(EsGrupoEntreParentesis("A > B"));
 }
 
 TEST(ExpresionQbe, Fechas)

@@ -1,0 +1,677 @@
+#include "qbe/ExprCondition.h"
+
+#include "qbe/ExpresionQbe.h"
+
+#include "platform/Exception.h"
+#include "platform/StrUtils.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+using plat::EConvertError;
+
+std::string citado(std::string_view s)
+{
+    return "«" + std::string(s) + "»";
+}
+
+// --- Tokens ---------------------------------------------------------------
+
+enum class Tok { Number, Text, Name, Symbol, Open, Close, Comma, End };
+
+struct Token {
+    Tok kind;
+    std::string text;  // a Text token holds the literal's content, quotes undone
+};
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isNameStart(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool isNamePart(char c)
+{
+    return isNameStart(c) || isDigit(c) || c == '$' || c == '#';
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// A minus is always an operator here: "A-1" is a subtraction, and the
+// parser makes "-1" of a sign and a number.
+class Lexer {
+public:
+    explicit Lexer(std::string_view text) : s_(text) {}
+
+    std::vector<Token> Tokens()
+    {
+        std::vector<Token> out;
+        for (;;) {
+            while (i_ < s_.size() && isBlank(s_[i_]))
+                ++i_;
+            if (i_ >= s_.size())
+                break;
+            out.push_back(next());
+        }
+        out.push_back({Tok::End, {}});
+        return out;
+    }
+
+private:
+    Token next()
+    {
+        const char c = s_[i_];
+        if (c == '\'')
+            return text();
+        if (isDigit(c))
+            return number();
+        if (isNameStart(c))
+            return name();
+        if (c == '(' || c == ')' || c == ',') {
+            ++i_;
+            return {c == '(' ? Tok::Open : c == ')' ? Tok::Close : Tok::Comma, std::string(1, c)};
+        }
+        if (s_.substr(i_, 2) == "--" || s_.substr(i_, 2) == "/*")
+            throw EConvertError("los comentarios (" + citado(s_.substr(i_, 2)) + ") no están permitidos");
+        for (std::string_view op : {"<>", "<=", ">=", "||", "=", "<", ">", "+", "-", "*", "/"}) {
+            if (s_.substr(i_, op.size()) == op) {
+                i_ += op.size();
+                return {Tok::Symbol, std::string(op)};
+            }
+        }
+        throw EConvertError("el carácter " + citado(s_.substr(i_, 1)) + " no está permitido");
+    }
+
+    Token text()
+    {
+        std::string content;
+        for (++i_; i_ < s_.size(); ++i_) {
+            if (s_[i_] == '\0')
+                throw EConvertError("un texto no puede contener el carácter nulo");
+            if (s_[i_] != '\'') {
+                content += s_[i_];
+                continue;
+            }
+            if (i_ + 1 < s_.size() && s_[i_ + 1] == '\'') {
+                content += '\'';
+                ++i_;
+                continue;
+            }
+            ++i_;
+            return {Tok::Text, content};
+        }
+        throw EConvertError("falta cerrar la comilla del texto; una comilla dentro de un texto se escribe doble ('')");
+    }
+
+    Token number()
+    {
+        const std::size_t start = i_;
+        while (i_ < s_.size() && isDigit(s_[i_]))
+            ++i_;
+        if (i_ + 1 < s_.size() && s_[i_] == '.' && isDigit(s_[i_ + 1])) {
+            ++i_;
+            while (i_ < s_.size() && isDigit(s_[i_]))
+                ++i_;
+        }
+        if (i_ < s_.size() && (isNamePart(s_[i_]) || s_[i_] == '.' || s_[i_] == '\''))
+            throw EConvertError(citado(s_.substr(start, i_ - start + 1)) +
+                                " no es un número válido (dentro de EXPR el separador decimal es el punto)");
+        return {Tok::Number, std::string(s_.substr(start, i_ - start))};
+    }
+
+    Token name()
+    {
+        const std::size_t start = i_;
+        for (;;) {
+            while (i_ < s_.size() && isNamePart(s_[i_]))
+                ++i_;
+            if (i_ + 1 < s_.size() && s_[i_] == '.' && isNameStart(s_[i_ + 1])) {
+                ++i_;
+                continue;
+            }
+            break;
+        }
+        return {Tok::Name, std::string(s_.substr(start, i_ - start))};
+    }
+
+    std::string_view s_;
+    std::size_t i_ = 0;
+};
+
+// --- Values ---------------------------------------------------------------
+
+// Literal: a quoted text, which takes the type of what it meets (a text or
+// a date), as PostgreSQL reads it.
+enum class Kind { Text, Number, Date, Condition, Literal };
+
+struct Value {
+    std::string sql;
+    Kind kind;
+    std::string content = {};  // a Literal's text, quotes undone
+    bool integer = false;      // an unsigned integer literal
+    bool grouped = false;      // one parenthesised group
+};
+
+std::string kindName(Kind k)
+{
+    switch (k) {
+    case Kind::Text:
+    case Kind::Literal:
+        return "un texto";
+    case Kind::Number:
+        return "un número";
+    case Kind::Date:
+        return "una fecha";
+    case Kind::Condition:
+        return "una condición";
+    }
+    return {};
+}
+
+bool isText(const Value& v)
+{
+    return v.kind == Kind::Text || v.kind == Kind::Literal;
+}
+
+// --- Functions ------------------------------------------------------------
+
+enum class Arg {
+    Text,
+    Number,
+    Numeric,   // a number written as CAST(x AS NUMERIC)
+    Position,  // an integer literal from 1
+    Count,     // an integer literal from 0
+    Same,      // all of one type, which is the result's
+};
+
+struct Function {
+    std::string_view name;
+    std::string_view sql;  // the name the statement calls
+    std::array<Arg, 3> args;
+    std::size_t minimum;
+    std::size_t maximum;  // 0: any number
+    Kind result;          // unless the arguments are Same
+};
+
+// Functions that both engines have with one meaning for these arguments.
+// SUBSTR's start and length and ROUND's digits are plain integers: below 1
+// (or 0) each engine counts in its own way.
+constexpr std::array<Function, 9> kFunctions{{
+    {"UPPER", "UPPER", {Arg::Text}, 1, 1, Kind::Text},
+    {"LOWER", "LOWER", {Arg::Text}, 1, 1, Kind::Text},
+    {"TRIM", "TRIM", {Arg::Text}, 1, 1, Kind::Text},
+    {"LENGTH", "LENGTH", {Arg::Text}, 1, 1, Kind::Number},
+    {"SUBSTR", "SUBSTR", {Arg::Text, Arg::Position, Arg::Count}, 2, 3, Kind::Text},
+    {"ABS", "ABS", {Arg::Number}, 1, 1, Kind::Number},
+    {"ROUND", "ROUND", {Arg::Numeric, Arg::Count}, 1, 2, Kind::Number},
+    {"COALESCE", "COALESCE", {Arg::Same, Arg::Same, Arg::Same}, 2, 0, Kind::Literal},
+    {"NVL", "COALESCE", {Arg::Same, Arg::Same}, 2, 2, Kind::Literal},
+}};
+
+const Function* findFunction(std::string_view name)
+{
+    const auto it = std::find_if(kFunctions.begin(), kFunctions.end(),
+                                 [&](const Function& f) { return plat::SameText(f.name, name); });
+    return it == kFunctions.end() ? nullptr : &*it;
+}
+
+constexpr std::array<std::string_view, 10> kKeywords{"AND",     "OR",   "NOT",    "IS",  "NULL",
+                                                     "IN", "BETWEEN", "LIKE", "ESCAPE", "EXPR"};
+
+bool isKeyword(std::string_view s)
+{
+    return std::any_of(kKeywords.begin(), kKeywords.end(), [&](std::string_view w) { return plat::SameText(s, w); });
+}
+
+// --- Parser ---------------------------------------------------------------
+
+class Parser {
+public:
+    Parser(std::string_view text, const std::vector<ExprField>& fields) : tokens_(Lexer(text).Tokens())
+    {
+        for (const ExprField& f : fields)
+            fields_.push_back({plat::Trim(f.reference), f.type});
+    }
+
+    std::string Condition()
+    {
+        Value v = condition();
+        if (actual().kind != Tok::End)
+            unexpected("se esperaba el final de la expresión, AND u OR");
+        requireCondition(v);
+        return v.grouped ? v.sql : "(" + v.sql + ")";
+    }
+
+private:
+    const Token& actual() const { return tokens_[pos_]; }
+
+    bool isWord(std::string_view word) const
+    {
+        return actual().kind == Tok::Name && plat::SameText(actual().text, word);
+    }
+
+    bool isSymbol(std::string_view symbol) const { return actual().kind == Tok::Symbol && actual().text == symbol; }
+
+    bool accept(std::string_view word)
+    {
+        if (!isWord(word))
+            return false;
+        ++pos_;
+        return true;
+    }
+
+    void expect(std::string_view word)
+    {
+        if (!accept(word))
+            unexpected("se esperaba " + std::string(word));
+    }
+
+    void expectKind(Tok kind, std::string_view what)
+    {
+        if (actual().kind != kind)
+            unexpected("se esperaba " + std::string(what));
+        ++pos_;
+    }
+
+    [[noreturn]] void unexpected(const std::string& expected) const
+    {
+        if (actual().kind == Tok::End)
+            throw EConvertError("la expresión está incompleta: " + expected);
+        std::string why = citado(actual().text) + " no se esperaba aquí: " + expected;
+        if (actual().kind == Tok::Comma && pos_ > 0 && tokens_[pos_ - 1].kind == Tok::Number)
+            why += " (dentro de EXPR el separador decimal es el punto)";
+        throw EConvertError(why);
+    }
+
+    // Each level of parentheses, NOT or sign nests once more on the stack.
+    struct Level {
+        explicit Level(int& depth) : depth_(depth)
+        {
+            if (++depth_ > kMaxDepth)
+                throw EConvertError("la expresión anida más de " + std::to_string(kMaxDepth) +
+                                    " paréntesis, NOT o signos");
+        }
+        ~Level() { --depth_; }
+        Level(const Level&) = delete;
+        Level& operator=(const Level&) = delete;
+        int& depth_;
+    };
+
+    // --- Conditions ---
+
+    Value condition()
+    {
+        Value v = conjunction();
+        while (accept("OR")) {
+            requireCondition(v);
+            Value right = conjunction();
+            requireCondition(right);
+            joined(v, " OR ", right, Kind::Condition);
+        }
+        return v;
+    }
+
+    Value conjunction()
+    {
+        Value v = negation();
+        while (accept("AND")) {
+            requireCondition(v);
+            Value right = negation();
+            requireCondition(right);
+            joined(v, " AND ", right, Kind::Condition);
+        }
+        return v;
+    }
+
+    Value negation()
+    {
+        if (!accept("NOT"))
+            return predicate();
+        const Level level(depth_);
+        Value v = negation();
+        requireCondition(v);
+        return {"NOT " + v.sql, Kind::Condition};
+    }
+
+    Value predicate()
+    {
+        Value left = concatenation();
+        if (left.kind == Kind::Condition)
+            return left;
+        static constexpr std::array<std::string_view, 6> kComparisons{"=", "<>", "<=", ">=", "<", ">"};
+        for (std::string_view op : kComparisons) {
+            if (isSymbol(op)) {
+                ++pos_;
+                Value right = concatenation();
+                unify(left, right);
+                return {left.sql + " " + std::string(op) + " " + right.sql, Kind::Condition};
+            }
+        }
+        if (accept("IS")) {
+            const bool no = accept("NOT");
+            expect("NULL");
+            return {left.sql + (no ? " IS NOT NULL" : " IS NULL"), Kind::Condition};
+        }
+        const std::string no = accept("NOT") ? " NOT" : "";
+        if (accept("IN"))
+            return in(left, no);
+        if (accept("BETWEEN")) {
+            Value low = concatenation();
+            expect("AND");
+            Value high = concatenation();
+            unify(left, low);
+            unify(left, high);
+            return {left.sql + no + " BETWEEN " + low.sql + " AND " + high.sql, Kind::Condition};
+        }
+        if (accept("LIKE"))
+            return like(left, no);
+        if (!no.empty())
+            unexpected("se esperaba IN, BETWEEN o LIKE después de NOT");
+        return left;  // a value: the caller decides whether it may stand here
+    }
+
+    Value in(Value& left, const std::string& no)
+    {
+        expectKind(Tok::Open, "«(» después de IN");
+        std::string items;
+        for (;;) {
+            Value item = condition();
+            unify(left, item);
+            items += (items.empty() ? "" : ", ") + item.sql;
+            if (actual().kind != Tok::Comma)
+                break;
+            ++pos_;
+        }
+        expectKind(Tok::Close, "«)» al final de la lista");
+        return {left.sql + no + " IN (" + items + ")", Kind::Condition};
+    }
+
+    Value like(const Value& left, const std::string& no)
+    {
+        Value pattern = concatenation();
+        for (const Value* v : {&left, static_cast<const Value*>(&pattern)})
+            if (!isText(*v))
+                throw EConvertError("LIKE compara textos y " + citado(v->sql) + " es " + kindName(v->kind));
+        char escape = '\\';
+        if (accept("ESCAPE")) {
+            const Token& t = actual();
+            if (t.kind != Tok::Text || t.text.size() != 1 || !isEscape(t.text[0]))
+                throw EConvertError("después de ESCAPE va un solo carácter entre comillas que no sea letra, cifra, "
+                                    "espacio, comilla, % ni _ (por ejemplo ESCAPE '!')");
+            escape = t.text[0];
+            ++pos_;
+        }
+        if (pattern.kind == Kind::Literal && endsWithEscape(pattern.content, escape))
+            throw EConvertError("el patrón " + citado(pattern.sql) + " termina con el carácter de escape " +
+                                citado(std::string(1, escape)));
+        return {"UPPER(" + left.sql + ")" + no + " LIKE UPPER(" + pattern.sql + ") ESCAPE " +
+                    Citar(std::string(1, escape)),
+                Kind::Condition};
+    }
+
+    static bool isEscape(char c)
+    {
+        return c > ' ' && c < 0x7F && !isNamePart(c) && c != '%' && c != '\'';
+    }
+
+    static bool endsWithEscape(std::string_view pattern, char escape)
+    {
+        bool escaped = false;
+        for (const char c : pattern)
+            escaped = !escaped && c == escape;
+        return escaped;
+    }
+
+    // --- Values ---
+
+    Value concatenation()
+    {
+        Value v = sum();
+        while (isSymbol("||")) {
+            ++pos_;
+            Value right = sum();
+            for (const Value* x : {&v, &right})
+                if (!isText(*x))
+                    throw EConvertError("«||» une textos y " + citado(x->sql) + " es " + kindName(x->kind));
+            joined(v, " || ", right, Kind::Text);
+        }
+        return v;
+    }
+
+    Value sum()
+    {
+        Value v = term();
+        while (isSymbol("+") || isSymbol("-")) {
+            const std::string op = actual().text;
+            ++pos_;
+            Value right = term();
+            arithmetic(op, v, right);
+            joined(v, " " + op + " ", right, Kind::Number);
+        }
+        return v;
+    }
+
+    Value term()
+    {
+        Value v = factor();
+        while (isSymbol("*") || isSymbol("/")) {
+            const std::string op = actual().text;
+            ++pos_;
+            Value right = factor();
+            arithmetic(op, v, right);
+            // A zero divisor is an error on PostgreSQL and NULL on SQLite.
+            if (op == "/")
+                right.sql = "NULLIF(" + right.sql + ", 0)";
+            joined(v, " " + op + " ", right, Kind::Number);
+        }
+        return v;
+    }
+
+    Value factor()
+    {
+        if (!isSymbol("-"))
+            return primary();
+        ++pos_;
+        const Level level(depth_);
+        Value v = factor();
+        arithmetic("-", v, v);
+        // "- -1" must not become "--1", a comment.
+        return {v.sql.starts_with('-') ? "-(" + v.sql + ")" : "-" + v.sql, Kind::Number};
+    }
+
+    static void arithmetic(const std::string& op, const Value& a, const Value& b)
+    {
+        for (const Value* v : {&a, &b})
+            if (v->kind != Kind::Number)
+                throw EConvertError(citado(op) + " opera números y " + citado(v->sql) + " es " + kindName(v->kind));
+    }
+
+    Value primary()
+    {
+        const Token t = actual();
+        switch (t.kind) {
+        case Tok::Number:
+            ++pos_;
+            return {t.text, Kind::Number, {}, t.text.find('.') == std::string::npos};
+        case Tok::Text:
+            ++pos_;
+            return {Citar(t.text), Kind::Literal, t.text};
+        case Tok::Open:
+            return group();
+        case Tok::Name:
+            if (plat::SameText(t.text, "EXPR") && tokens_[pos_ + 1].kind == Tok::Open) {
+                ++pos_;
+                return group();
+            }
+            if (tokens_[pos_ + 1].kind == Tok::Open)
+                return call();
+            return field();
+        default:
+            unexpected("se esperaba un valor, un campo o «(»");
+        }
+    }
+
+    Value group()
+    {
+        const Level level(depth_);
+        ++pos_;
+        Value v = condition();
+        expectKind(Tok::Close, "«)»");
+        return {"(" + v.sql + ")", v.kind, v.content, false, true};
+    }
+
+    Value field()
+    {
+        const Token& t = actual();
+        if (isKeyword(t.text))
+            unexpected("se esperaba un valor o un campo");
+        const auto it = std::find_if(fields_.begin(), fields_.end(),
+                                     [&](const ExprField& f) { return plat::AnsiSameText(f.reference, t.text); });
+        if (it == fields_.end())
+            throw EConvertError(citado(t.text) + " no es un campo de la consulta (los textos van entre comillas simples)");
+        ++pos_;
+        const Kind kind = it->type == "S" || it->type == "M" ? Kind::Text : it->type == "D" ? Kind::Date : Kind::Number;
+        return {it->reference, kind};
+    }
+
+    Value call()
+    {
+        const Function* f = findFunction(actual().text);
+        if (!f)
+            throw EConvertError("la función " + citado(actual().text) +
+                                " no está permitida (se permiten UPPER, LOWER, TRIM, LENGTH, SUBSTR, ABS, ROUND, "
+                                "COALESCE y NVL)");
+        const Level level(depth_);
+        pos_ += 2;
+        std::vector<Value> args;
+        for (;;) {
+            args.push_back(condition());
+            if (actual().kind != Tok::Comma)
+                break;
+            ++pos_;
+        }
+        expectKind(Tok::Close, "«)» al final de los argumentos de " + std::string(f->name));
+        if (args.size() < f->minimum || (f->maximum != 0 && args.size() > f->maximum))
+            throw EConvertError(std::string(f->name) + " no lleva " + std::to_string(args.size()) + " argumentos");
+        return f->args[0] == Arg::Same ? same(*f, args) : typed(*f, args);
+    }
+
+    Value typed(const Function& f, std::vector<Value>& args) const
+    {
+        std::string sql;
+        for (std::size_t i = 0; i < args.size(); ++i)
+            sql += (i == 0 ? "" : ", ") + argument(f, f.args[i], args[i]);
+        return {std::string(f.sql) + "(" + sql + ")", f.result};
+    }
+
+    static std::string argument(const Function& f, Arg arg, const Value& v)
+    {
+        const std::string name(f.name);
+        switch (arg) {
+        case Arg::Text:
+            if (!isText(v))
+                throw EConvertError(name + " recibe un texto y " + citado(v.sql) + " es " + kindName(v.kind));
+            return v.sql;
+        case Arg::Number:
+        case Arg::Numeric:
+            if (v.kind != Kind::Number)
+                throw EConvertError(name + " recibe un número y " + citado(v.sql) + " es " + kindName(v.kind));
+            return arg == Arg::Numeric ? "CAST(" + v.sql + " AS NUMERIC)" : v.sql;
+        case Arg::Position:
+        case Arg::Count:
+            if (!v.integer || (arg == Arg::Position && v.sql.find_first_not_of('0') == std::string::npos) ||
+                v.sql.size() > 9)
+                throw EConvertError(name + ": " + citado(v.sql) + " debe ser un número entero escrito, desde " +
+                                    (arg == Arg::Position ? "1" : "0"));
+            return v.sql;
+        case Arg::Same:
+            break;
+        }
+        return v.sql;
+    }
+
+    // Quoted texts take the type of the first argument that has one.
+    static Value same(const Function& f, std::vector<Value>& args)
+    {
+        const auto typed = std::find_if(args.begin(), args.end(), [](const Value& a) { return a.kind != Kind::Literal; });
+        Value& model = typed == args.end() ? args[0] : *typed;
+        for (Value& a : args)
+            if (&a != &model)
+                unify(model, a);
+        std::string sql;
+        for (const Value& a : args)
+            sql += (sql.empty() ? "" : ", ") + a.sql;
+        return {std::string(f.sql) + "(" + sql + ")", model.kind == Kind::Literal ? Kind::Text : model.kind};
+    }
+
+    // Both sides of a comparison: one type on both engines. A quoted text
+    // takes the other side's type; a date is then written as the session
+    // and both engines read it.
+    static void unify(Value& a, Value& b)
+    {
+        requireValue(a);
+        requireValue(b);
+        if (a.kind == b.kind)
+            return;
+        Value& literal = a.kind == Kind::Literal ? a : b;
+        const Value& other = a.kind == Kind::Literal ? b : a;
+        if (literal.kind == Kind::Literal && other.kind == Kind::Text)
+            return;
+        if (literal.kind == Kind::Literal && other.kind == Kind::Date) {
+            literal = {Citar(FechaSql(literal.content)), Kind::Date};
+            return;
+        }
+        if (literal.kind == Kind::Literal && other.kind == Kind::Number)
+            throw EConvertError(citado(literal.sql) + " es un texto y " + citado(other.sql) +
+                                " un número: los números se escriben sin comillas");
+        throw EConvertError(citado(a.sql) + " es " + kindName(a.kind) + " y " + citado(b.sql) + " es " +
+                            kindName(b.kind) + ": no se pueden comparar");
+    }
+
+    // Appends in place: a chain of thousands of ANDs stays linear.
+    static void joined(Value& left, const std::string& op, const Value& right, Kind kind)
+    {
+        left.sql += op;
+        left.sql += right.sql;
+        left.kind = kind;
+        left.content.clear();
+        left.integer = false;
+        left.grouped = false;
+    }
+
+    static void requireValue(const Value& v)
+    {
+        if (v.kind == Kind::Condition)
+            throw EConvertError(citado(v.sql) + " es una condición, no un valor");
+    }
+
+    static void requireCondition(const Value& v)
+    {
+        if (v.kind != Kind::Condition)
+            throw EConvertError(citado(v.sql) + " es " + kindName(v.kind) +
+                                ", no una condición: falta compararlo (=, <>, LIKE, ...)");
+    }
+
+    static constexpr int kMaxDepth = 200;  // as the dataset's filter texts
+
+    std::vector<Token> tokens_;
+    std::size_t pos_ = 0;
+    int depth_ = 0;
+    std::vector<ExprField> fields_;
+};
+
+}  // namespace
+
+std::string ExprCondition(std::string_view text, const std::vector<ExprField>& fields)
+{
+    return Parser(text, fields).Condition();
+}
