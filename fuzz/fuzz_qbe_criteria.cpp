@@ -2,9 +2,9 @@
 // --where`: for any value of any field type the fragment is either refused
 // with our error or is one condition in which whatever the value brings
 // outside quoted literals is a number, an operator, a parenthesis or a word
-// of the dialog's operators; no statement separator, no comment, no name
-// that is not a field of the query, and parentheses that close where the
-// condition ends, so nothing reaches the conditions around it.
+// of the dialog's operators or of EXPR's functions; no statement separator,
+// no comment, no name that is not a field of the query, and parentheses that
+// close where the condition ends, so nothing reaches the conditions around it.
 
 #include "qbe/AsignarSQL.h"
 
@@ -43,7 +43,9 @@ bool IsDigit(char c)
 
 bool AllowedWord(std::string_view word)
 {
-    for (std::string_view w : {"T.X", "T.Y", "AND", "OR", "NOT", "IS", "NULL", "IN", "BETWEEN", "LIKE", "UPPER"})
+    for (std::string_view w : {"T.X",    "T.Y",    "AND",      "OR",   "NOT",    "IS",   "NULL",   "IN",
+                               "BETWEEN", "LIKE",  "ESCAPE",   "UPPER", "LOWER", "TRIM", "LENGTH", "SUBSTR",
+                               "ABS",    "ROUND",  "COALESCE", "NULLIF", "CAST", "AS",   "NUMERIC"})
         if (plat::SameText(word, w))
             return true;
     return false;
@@ -89,7 +91,9 @@ std::vector<char> Tokens(const std::string& sql, std::string_view condition)
         } else if (c == '(' || c == ')') {
             parentheses.push_back(c);
             ++i;
-        } else if (c == ',' || c == '=' || c == '<' || c == '>') {
+        } else if (condition.substr(i, 2) == "--" || condition.substr(i, 2) == "/*") {
+            Broken(sql, "comentario");
+        } else if (std::string_view(",=<>+-*/|").find(c) != std::string_view::npos) {
             parentheses.push_back('x');
             ++i;
         } else {

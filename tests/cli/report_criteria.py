@@ -3,10 +3,12 @@
 exactly the contracts that a hand-written query on the seeded SQLite file
 selects, on SQLite and, when VARUNO_TEST_PG names a server, on PostgreSQL
 (the same seed in a schema of its own); a value that cannot be read is a
-Spanish message naming the accepted forms, never a silent empty run."""
-import json, os, shutil, sqlite3, subprocess, sys, tempfile
+Spanish message naming the accepted forms, never a silent empty run. The
+EXPR( ) criteria run through vnmqolba-server too, when it is given."""
+import json, os, re, shutil, sqlite3, subprocess, sys, tempfile
 
 nmqolba = sys.argv[1]
+server_bin = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None
 failures = []
 
 def check(cond, what):
@@ -30,12 +32,43 @@ SELECTS = [
     ("SUE_BASI=1067625.0", "B.SUE_BASI = 1067625"),
     ("SUE_BASI=> 1067625,5", "B.SUE_BASI > 1067625.5"),
 ]
+# EXPR( ) as users write it. LIKE ignores letter case on both databases, as
+# SQLite's own LIKE does for ASCII; accented letters too.
+EXPRS = [
+    ("NOM_EMPL=EXPR(A.NOM_EMPL LIKE 'Juan%')", "A.NOM_EMPL LIKE 'juan%'"),
+    ("NOM_EMPL=EXPR(UPPER(A.NOM_EMPL) LIKE 'JUAN%')", "A.NOM_EMPL LIKE 'juan%'"),
+    ("NOM_EMPL=expr(a.nom_empl like 'inés%')", "A.NOM_EMPL IN ('Inés', 'Inés María')"),
+    ("APE_EMPL=EXPR(A.APE_EMPL NOT LIKE '%!_%' ESCAPE '!' AND A.APE_EMPL LIKE 'p%')", "A.APE_EMPL LIKE 'P%'"),
+    ("SUE_BASI=EXPR(B.SUE_BASI > 2 * B.CON_FIJ1)", "B.SUE_BASI > 2 * B.CON_FIJ1"),
+    ("SUE_BASI=EXPR(B.SUE_BASI - 15 * B.CON_FIJ1 > -(100000 + 50000))", "B.SUE_BASI - 15 * B.CON_FIJ1 > -150000"),
+    # A zero divisor gives no row (PostgreSQL alone would stop with an error).
+    ("SUE_BASI=EXPR(B.SUE_BASI / B.CON_FIJ1 > 13)", "B.CON_FIJ1 <> 0 AND B.SUE_BASI / B.CON_FIJ1 > 13"),
+    # Integers divide as integers on both.
+    ("COD_EMPL=EXPR(A.COD_EMPL / 2 * 2 = A.COD_EMPL)", "A.COD_EMPL % 2 = 0"),
+    ("SUE_BASI=EXPR(ROUND(B.SUE_BASI / 1000000) = 2 AND ABS(-B.CON_FIJ1) = 0)",
+     "B.SUE_BASI >= 1500000 AND B.SUE_BASI < 2500000 AND B.CON_FIJ1 = 0"),
+    ("SUE_BASI=EXPR(ROUND(B.SUE_BASI / 7, 2) = 313571.43)", "round(B.SUE_BASI / 7, 2) = 313571.43"),
+    # Characters, not bytes: "Inés" has four.
+    ("NOM_EMPL=EXPR(LENGTH(A.NOM_EMPL) = 4 AND SUBSTR(A.NOM_EMPL, 2, 3) = 'nés')", "A.NOM_EMPL = 'Inés'"),
+    ("APE_EMPL=EXPR(LOWER(TRIM(A.NOM_EMPL) || ' ' || A.APE_EMPL) LIKE '% ospina')", "A.APE_EMPL LIKE '% Ospina'"),
+    ("FEC_VENC=EXPR(NVL(B.FEC_VENC, '2099/12/31') > '2030-01-01')",
+     "B.FEC_VENC IS NULL OR B.FEC_VENC > '2030-01-01'"),
+    ("FEC_INGR=EXPR(COALESCE(B.FEC_INGR, B.FEC_VENC) BETWEEN '2011/01/01' AND '31/12/2012')",
+     "B.FEC_INGR BETWEEN '2011-01-01' AND '2012-12-31'"),
+]
+SELECTS += EXPRS
 # Criterion, then a part of the message.
 REFUSED = [
     ("FEC_INGR=26-05-2026", "no es una fecha válida: escríbala en el formato de la sesión (dd/mm/yyyy) o en uno de «Formato Fecha»"),
     ("SUE_BASI=1.067.625", "no es un número válido: escriba las cifras sin separador de miles y «,» o «.» antes de los decimales"),
     ("SUE_BASI=> 1.067.625", "sin separador de miles"),
     ("SUE_BASI=> 1.500", "«1.500» es ambiguo: escriba 1500 sin separador de miles, o 1,500 si son decimales"),
+    ("NOM_EMPL=EXPR(A.NOM_EMPL = 'x'; VACUUM)", "el carácter «;» no está permitido"),
+    ("COD_EMPL=EXPR(A.COD_EMPL > 1 -- y)", "los comentarios («--») no están permitidos"),
+    ("NOM_EMPL=EXPR(REVERSE(A.NOM_EMPL) = 'x')", "la función «REVERSE» no está permitida"),
+    ("NOM_EMPL=EXPR(X.CLAVE = 'x')", "«X.CLAVE» no es un campo de la consulta"),
+    ("COD_EMPL=EXPR((A.COD_EMPL > 1)", "la expresión está incompleta"),
+    ("SUE_BASI=EXPR(B.SUE_BASI LIKE '1%')", "LIKE compara textos"),
 ]
 # Two employees get the names the criteria look for (the seed has none).
 RENAMES = [("Inés", 0), ("Inés María", 1)]
@@ -75,10 +108,10 @@ with tempfile.TemporaryDirectory() as tmp:
                 "SELECT B.COD_EMPL, B.NRO_CONT FROM NM_CONTR B, BI_EMPLE A WHERE B.COD_EMPR = 1 AND "
                 f"A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL AND ({condition})")}
 
-        for name, uri in databases.items():
+        def run_on(name, where, cases):
             def report(*extra):
                 out = os.path.join(tmp, "out.json")
-                p = subprocess.run([nmqolba, "report", "--db", uri, "--user", "DEMO", "--company", "1",
+                p = subprocess.run([nmqolba, "report", *where, "--user", "DEMO", "--company", "1",
                                     "--from", "2026-05-01", "--to", "2026-06-30", "--format", "json", "--out", out,
                                     *extra], env=env, capture_output=True, text=True)
                 rows = {key(r) for r in json.load(open(out))["resultados"]} if p.returncode == 0 else None
@@ -89,16 +122,30 @@ with tempfile.TemporaryDirectory() as tmp:
             p, everyone = report()
             check(p.returncode == 0, f"{name}: sin criterio: {p.stderr}")
             if everyone is None:
-                continue
-            for criterion, condition in SELECTS:
+                return
+            for criterion, condition in cases:
                 expected = wanted(condition) & everyone
                 check(expected, f"{name}: {criterion}: la consulta escrita a mano no halla contratos")
                 p, rows = report("--where", criterion)
                 check(p.returncode == 0 and rows == expected,
                       f"{name}: {criterion}: {p.stderr.strip()!r}, {len(rows or [])} contratos en vez de {len(expected)}")
-            for criterion, message in REFUSED:
+            for criterion, message in REFUSED if cases is SELECTS else []:
                 p, _ = report("--where", criterion)
                 check(p.returncode == 1 and message in p.stderr, f"{name}: {criterion}: {p.returncode} {p.stderr!r}")
+
+        for name, uri in databases.items():
+            run_on(name, ["--db", uri], SELECTS)
+            if not server_bin:
+                continue
+            # The server checks each statement before its database reads it.
+            server = subprocess.Popen([server_bin, "--db", uri, "--listen", "127.0.0.1:0"], env=env,
+                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            try:
+                url = re.search(r"(http://\S+)", server.stdout.readline()).group(1)
+                run_on(name + " (servidor)", ["--server", url], EXPRS)
+            finally:
+                server.kill()
+                server.wait()
     finally:
         if "PostgreSQL" in databases:
             pg_schema(pg, schema, f"DROP SCHEMA IF EXISTS {schema} CASCADE")
