@@ -3,6 +3,7 @@
 #include "qbe/ExpresionQbe.h"
 
 #include "platform/Exception.h"
+#include "platform/FormatSettings.h"
 #include "platform/StrUtils.h"
 
 #include <algorithm>
@@ -125,7 +126,22 @@ private:
         if (i_ < s_.size() && (isNamePart(s_[i_]) || s_[i_] == '.' || s_[i_] == '\''))
             throw EConvertError(citado(s_.substr(start, i_ - start + 1)) +
                                 " no es un número válido (dentro de EXPR el separador decimal es el punto)");
-        return {Tok::Number, std::string(s_.substr(start, i_ - start))};
+        const std::string text(s_.substr(start, i_ - start));
+        refuseThousands(text);
+        return {Tok::Number, text};
+    }
+
+    // "1.500" where the session separates thousands with the point is 1500
+    // to its writer and 1.5 to the statement: refused rather than guessed.
+    static void refuseThousands(const std::string& number)
+    {
+        const plat::FormatSettings& fs = plat::CurrentFormatSettings();
+        const std::size_t point = number.find('.');
+        if (fs.thousandSeparator != '.' || point == std::string::npos || number.size() - point != 4)
+            return;
+        throw EConvertError(citado(number) + " es ambiguo: escriba " + number.substr(0, point) +
+                            number.substr(point + 1) + " sin separador de miles, o " + number + "0 si son decimales " +
+                            "(dentro de EXPR el separador decimal es el punto)");
     }
 
     Token name()

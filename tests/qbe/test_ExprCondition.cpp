@@ -117,6 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"CoalesceMezclado", "COALESCE(A.NOM_EMPL, 0) = 'a'", "no se pueden comparar"},
         Caso{"ComaDecimal", "B.SUE_BASI > 1067625,5", "el separador decimal es el punto"},
         Caso{"NumeroConExponente", "B.SUE_BASI > 1e5", "no es un número válido"},
+        Caso{"PuntoDeMiles", "B.SUE_BASI > 1.500", "«1.500» es ambiguo: escriba 1500 sin separador de miles, o 1.5000"},
         Caso{"CadenaSinCerrar", "A.NOM_EMPL = 'x", "falta cerrar la comilla"},
         Caso{"Vacia", "", "incompleta"}),
     [](const auto& fila) { return std::string(fila.param.nombre); });
