@@ -370,7 +370,7 @@ private:
     // comma; in an IN list the comma separates the values, as SQL has it.
     void comaDecimal()
     {
-        if (separadorDecimal() != ',' || pos_ + 2 >= tokens_.size())
+        if (pos_ + 2 >= tokens_.size())
             return;
         const Token& entero = tokens_[pos_];
         const Token& coma = tokens_[pos_ + 1];
@@ -380,6 +380,8 @@ private:
         const auto soloDigitos = [](const std::string& x) { return std::all_of(x.begin(), x.end(), esDigito); };
         if (!pegados || !soloDigitos(fraccion.texto) || entero.texto.find('.') != std::string::npos)
             return;
+        if (separadorDecimal() != ',')
+            throw EConvertError(numeroInvalido(texto_.substr(entero.inicio, fraccion.fin - entero.inicio)));
         reemplazos_.push_back({entero.inicio, fraccion.fin, entero.texto + "." + fraccion.texto});
         pos_ += 2;
     }

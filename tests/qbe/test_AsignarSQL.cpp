@@ -1,6 +1,7 @@
 #include "qbe/AsignarSQL.h"
 
 #include "platform/Exception.h"
+#include "platform/FormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,27 @@ TEST(AsignarSQL, FechaAmbiguaSeLeeConElFormatoDelDialogo)
     EXPECT_EQ(AsignarSQL({criterio("T.X", "D", "26/05/2026")}, {0, "", "dd/mm/yyyy", {}}, "mm/dd/yyyy"),
               " and (T.X = '26/05/2026')")
         << "no month 26: the session's order";
+}
+
+// A session with the decimal point: the comma is no decimal mark there, and
+// the point before three digits is no thousands separator.
+TEST(AsignarSQL, SesionConPuntoDecimal)
+{
+    plat::FormatSettings punto = plat::CurrentFormatSettings();
+    punto.decimalSeparator = '.';
+    punto.thousandSeparator = ',';
+    const plat::FormatSettingsScope sesion(punto);
+    EXPECT_EQ(uno("I", "1.500"), " and (T.X=1.500)");
+    for (const char* coma : {"1,5", "> 1,5"}) {
+        try {
+            uno("I", coma);
+            ADD_FAILURE() << coma << " se aceptó";
+        } catch (const plat::EConvertError& e) {
+            EXPECT_NE(std::string(e.what()).find("sin separador de miles y «.» antes de los decimales (1067625.5)"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
 }
 
 // An accented letter continues a word: "Iné..." is no IN, "Exprí..." no
