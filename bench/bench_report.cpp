@@ -2,10 +2,10 @@
 // months, embedded SQLite): the data run once, then each report prepared
 // and written, a page at a time as the batch command does it, and also
 // whole (prepared into memory, then written, as the preview's export).
-// Against bare libharu loops: one that draws the report's own texts at
-// their places in their faces (goal: within 2x of it), and one that draws
-// as many copies of one short text on as many pages. The peak memory of
-// each way of writing the detailed report is printed.
+// Against bare libharu loops: one that replays the prepared report's own
+// objects through libharu's calls (goal: within 2x of it), and the easier
+// one that draws as many copies of one short text on as many pages. The
+// peak memory of each way of writing the detailed report is printed.
 //
 // Arguments: [contracts]. The temporary database is removed at the end.
 
@@ -148,21 +148,37 @@ double BareLibharu(const Counts& c, const std::string& path)
     });
 }
 
-// The report's own texts, at their places, in their faces and sizes: what
-// libharu alone costs for this document's text (its content compresses as
-// the report's does, not as one repeated string). Converted to WinAnsi and
-// to points before the clock starts; one text object per page.
+// The prepared report's own objects replayed through libharu's own calls:
+// each text line (or span) at its place in its face, size and colour, the
+// fills and frames of the boxes, the lines, the underlines and the logo
+// (embedded once), one page per page, compressed and saved. This is what
+// libharu alone costs for this very document. Everything is converted to
+// WinAnsi and to points before the clock starts.
 struct BareText {
     int face;  // index into the faces loaded
     float size, x, y;
+    rpt::Color color;
     std::string text;
 };
+struct BarePath {
+    bool fill;  // a filled rectangle, else stroked segments
+    rpt::Color color;
+    float width;
+    std::vector<float> xy;  // x, y, w, h for a fill; x1, y1, x2, y2 per segment
+};
+struct BareImage {
+    const rpt::PictureObject* picture;
+    float x, y, w, h;
+};
+using BareOp = std::variant<BareText, BarePath, BareImage>;
+struct BarePage {
+    float width, height;
+    std::vector<BareOp> ops;
+};
 
-double BareLibharuSameTexts(const rpt::PreparedReport& r, const std::string& path)
+std::vector<BarePage> Flatten(const rpt::PreparedReport& r, std::vector<std::string>& files)
 {
-    constexpr double pt = 72.0 / 25.4;
-    std::vector<std::string> files;
-    std::vector<std::vector<BareText>> pages;
+    constexpr float pt = 72.0f / 25.4f;
     const auto faceOf = [&](const rpt::Font& f) {
         const std::string file = rpt::FontFile(f);
         const auto at = std::find(files.begin(), files.end(), file);
@@ -171,27 +187,71 @@ double BareLibharuSameTexts(const rpt::PreparedReport& r, const std::string& pat
         files.push_back(file);
         return static_cast<int>(files.size() - 1);
     };
+    std::vector<BarePage> pages;
     for (const rpt::Page& page : r.pages) {
-        std::vector<BareText>& texts = pages.emplace_back();
-        for (const rpt::PageObject& o : page.objects) {
-            const auto* t = std::get_if<rpt::TextObject>(&o);
-            if (!t)
-                continue;
-            const auto add = [&](const rpt::Font& f, double x, double baseline, const std::string& text) {
-                texts.push_back(BareText{faceOf(f), static_cast<float>(f.size), static_cast<float>(x * pt),
-                                         static_cast<float>((page.height - baseline) * pt), rpt::ToWinAnsi(text)});
+        BarePage& out = pages.emplace_back(BarePage{static_cast<float>(page.width) * pt, static_cast<float>(page.height) * pt, {}});
+        const auto X = [&](double mm) { return static_cast<float>(mm) * pt; };
+        const auto Y = [&](double mm) { return static_cast<float>(page.height - mm) * pt; };
+        const auto box = [&](const rpt::Rect& b, rpt::Color fill, const rpt::Frame& f) {
+            if (fill != rpt::kNoColor)
+                out.ops.emplace_back(BarePath{true, fill, 0, {X(b.x), Y(b.y + b.height), X(b.width), X(b.height)}});
+            BarePath edges{false, f.color, X(f.width), {}};
+            const double right = b.x + b.width, bottom = b.y + b.height;
+            const auto edge = [&](bool on, double x1, double y1, double x2, double y2) {
+                if (on)
+                    edges.xy.insert(edges.xy.end(), {X(x1), Y(y1), X(x2), Y(y2)});
             };
-            for (const rpt::TextLine& line : t->lines) {
-                if (line.spans.empty())
-                    add(t->font, line.x, line.baseline, line.text);
-                for (const rpt::TextSpan& span : line.spans) {
-                    rpt::Font f = t->font;
-                    f.bold = span.bold;
-                    add(f, span.x, line.baseline, span.text);
+            edge(f.left, b.x, b.y, b.x, bottom);
+            edge(f.top, b.x, b.y, right, b.y);
+            edge(f.right, right, b.y, right, bottom);
+            edge(f.bottom, b.x, bottom, right, bottom);
+            if (!edges.xy.empty())
+                out.ops.emplace_back(std::move(edges));
+        };
+        for (const rpt::PageObject& o : page.objects) {
+            if (const auto* t = std::get_if<rpt::TextObject>(&o)) {
+                box(t->box, t->fill, t->frame);
+                const auto add = [&](const rpt::Font& f, double x, double baseline, const std::string& text) {
+                    out.ops.emplace_back(BareText{faceOf(f), static_cast<float>(f.size), X(x), Y(baseline), f.color, rpt::ToWinAnsi(text)});
+                };
+                for (const rpt::TextLine& line : t->lines) {
+                    if (line.spans.empty())
+                        add(t->font, line.x, line.baseline, line.text);
+                    for (const rpt::TextSpan& span : line.spans) {
+                        rpt::Font f = t->font;
+                        f.bold = span.bold;
+                        add(f, span.x, line.baseline, span.text);
+                    }
                 }
+                if (t->font.underline && !t->lines.empty()) {
+                    const double size = t->font.size * 25.4 / 72.0;
+                    BarePath under{false, t->font.color, X(size * 0.06), {}};
+                    for (const rpt::TextLine& line : t->lines)
+                        under.xy.insert(under.xy.end(), {X(line.x), Y(line.baseline + size * 0.1), X(line.x + line.width),
+                                                         Y(line.baseline + size * 0.1)});
+                    out.ops.emplace_back(std::move(under));
+                }
+            } else if (const auto* l = std::get_if<rpt::LineObject>(&o)) {
+                out.ops.emplace_back(BarePath{false, l->color, X(l->width), {X(l->x1), Y(l->y1), X(l->x2), Y(l->y2)}});
+            } else if (const auto* b = std::get_if<rpt::RectObject>(&o)) {
+                box(b->box, b->fill, b->frame);
+            } else if (const auto* p = std::get_if<rpt::PictureObject>(&o)) {
+                out.ops.emplace_back(BareImage{p, X(p->box.x), Y(p->box.y + p->box.height), X(p->box.width), X(p->box.height)});
             }
         }
     }
+    return pages;
+}
+
+float Channel(rpt::Color c, int shift)
+{
+    return static_cast<float>((c >> shift) & 0xFF) / 255.0f;
+}
+
+double BareLibharuReplay(const rpt::PreparedReport& r, const std::string& path)
+{
+    std::vector<std::string> files;
+    const std::vector<BarePage> pages = Flatten(r, files);
     return seconds([&] {
         HPDF_Doc doc = HPDF_New(NoError, nullptr);
         HPDF_SetCompressionMode(doc, HPDF_COMP_ALL);
@@ -199,22 +259,63 @@ double BareLibharuSameTexts(const rpt::PreparedReport& r, const std::string& pat
         std::vector<HPDF_Font> fonts;
         for (const std::string& file : files)
             fonts.push_back(HPDF_GetFont(doc, HPDF_LoadTTFontFromFile(doc, file.c_str(), HPDF_TRUE), "WinAnsiEncoding"));
-        for (const std::vector<BareText>& texts : pages) {
+        std::vector<std::pair<const rpt::PictureObject*, HPDF_Image>> images;
+        const auto imageOf = [&](const rpt::PictureObject& p) {
+            for (const auto& [seen, image] : images)
+                if (seen->rgb.SameBuffer(p.rgb))
+                    return image;
+            const HPDF_Image image = HPDF_LoadRawImageFromMem(doc, p.rgb.data(), static_cast<HPDF_UINT>(p.pixelWidth),
+                                                              static_cast<HPDF_UINT>(p.pixelHeight), HPDF_CS_DEVICE_RGB, 8);
+            images.emplace_back(&p, image);
+            return image;
+        };
+        for (const BarePage& bare : pages) {
             const HPDF_Page page = HPDF_AddPage(doc);
-            HPDF_Page_SetWidth(page, 612);
-            HPDF_Page_SetHeight(page, 792);
-            HPDF_Page_BeginText(page);
+            HPDF_Page_SetWidth(page, bare.width);
+            HPDF_Page_SetHeight(page, bare.height);
+            bool inText = false;
             int face = -1;
             float size = 0;
-            for (const BareText& t : texts) {
-                if (t.face != face || t.size != size) {
-                    HPDF_Page_SetFontAndSize(page, fonts[static_cast<std::size_t>(t.face)], t.size);
-                    face = t.face;
-                    size = t.size;
+            const auto endText = [&] {
+                if (inText)
+                    HPDF_Page_EndText(page);
+                inText = false;
+            };
+            for (const BareOp& op : bare.ops) {
+                if (const auto* t = std::get_if<BareText>(&op)) {
+                    if (!inText) {
+                        HPDF_Page_BeginText(page);
+                        inText = true;
+                        face = -1;
+                    }
+                    if (t->face != face || t->size != size) {
+                        HPDF_Page_SetFontAndSize(page, fonts[static_cast<std::size_t>(t->face)], t->size);
+                        face = t->face;
+                        size = t->size;
+                    }
+                    HPDF_Page_SetRGBFill(page, Channel(t->color, 16), Channel(t->color, 8), Channel(t->color, 0));
+                    HPDF_Page_TextOut(page, t->x, t->y, t->text.c_str());
+                } else if (const auto* p = std::get_if<BarePath>(&op)) {
+                    endText();
+                    if (p->fill) {
+                        HPDF_Page_SetRGBFill(page, Channel(p->color, 16), Channel(p->color, 8), Channel(p->color, 0));
+                        HPDF_Page_Rectangle(page, p->xy[0], p->xy[1], p->xy[2], p->xy[3]);
+                        HPDF_Page_Fill(page);
+                        continue;
+                    }
+                    HPDF_Page_SetRGBStroke(page, Channel(p->color, 16), Channel(p->color, 8), Channel(p->color, 0));
+                    HPDF_Page_SetLineWidth(page, p->width);
+                    for (std::size_t i = 0; i + 3 < p->xy.size(); i += 4) {
+                        HPDF_Page_MoveTo(page, p->xy[i], p->xy[i + 1]);
+                        HPDF_Page_LineTo(page, p->xy[i + 2], p->xy[i + 3]);
+                    }
+                    HPDF_Page_Stroke(page);
+                } else if (const auto* i = std::get_if<BareImage>(&op)) {
+                    endText();
+                    HPDF_Page_DrawImage(page, imageOf(*i->picture), i->x, i->y, i->w, i->h);
                 }
-                HPDF_Page_TextOut(page, t.x, t.y, t.text.c_str());
             }
-            HPDF_Page_EndText(page);
+            endText();
         }
         HPDF_SaveToFile(doc, path.c_str());
         HPDF_Free(doc);
@@ -254,7 +355,7 @@ void Report(Company& c, const char* name, const char* plantilla)
         counts = Count(r);
         write = seconds([&] { rpt::ExportPdf(r, whole); });
     });
-    const double same = BareLibharuSameTexts(r, bare);
+    const double same = BareLibharuReplay(r, bare);
     r = {};
     const std::uintmax_t sameBytes = std::filesystem::file_size(bare);
     double b = 0;
@@ -275,10 +376,10 @@ void Report(Company& c, const char* name, const char* plantilla)
     std::printf("  bare libharu loop                          %7.2f s  %8.0f pages/s  peak +%.0f MiB  %.1f MiB file\n", b,
                 pages / b, bf.peakMiB,
                 static_cast<double>(std::filesystem::file_size(bare)) / 1048576.0);
-    std::printf("  bare libharu, the report's own texts       %7.2f s  %8.0f pages/s                %.1f MiB file\n", same,
+    std::printf("  bare libharu, the report's own objects     %7.2f s  %8.0f pages/s                %.1f MiB file\n", same,
                 pages / same, static_cast<double>(sameBytes) / 1048576.0);
     std::printf("  walking the contracts alone (the module's detail filter) %.2f s\n", walk);
-    std::printf("  ratio streamed / bare, the report's own texts: %.2fx (goal <= 2x); whole's write alone: %.2fx\n",
+    std::printf("  ratio streamed / bare, the report's own objects: %.2fx (goal <= 2x); whole's write alone: %.2fx\n",
                 s.seconds / same, write / same);
     std::printf("  ratio streamed / bare, one repeated text: %.2fx; whole's write alone: %.2fx\n", s.seconds / b,
                 write / b);
