@@ -229,4 +229,9 @@ double FontMetrics::LineHeight(const Font& font) const
     return ToMm(font, face.ascent + face.descent + face.lineGap);
 }
 
+double FontMetrics::CharWidth(const Font& font, unsigned char winAnsi) const
+{
+    return Cache().Get(font).widths[winAnsi];
+}
+
 }  // namespace rpt

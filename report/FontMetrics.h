@@ -32,6 +32,8 @@ public:
     double Ascent(const Font& font) const;
     double Descent(const Font& font) const;     // positive, below the baseline
     double LineHeight(const Font& font) const;  // ascent + descent + line gap
+    // The advance of one WinAnsi byte in thousandths of the em, as the PDF's widths give it.
+    double CharWidth(const Font& font, unsigned char winAnsi) const;
 };
 
 }  // namespace rpt

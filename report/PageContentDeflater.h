@@ -1,25 +1,18 @@
 #pragma once
 
-// Compresses the pages' content streams on other threads while the PDF
-// goes on, instead of all of them on one thread when the library saves
-// the document. A complete page is handed over: its content bytes are
-// taken out of the library's stream, deflated by a worker, and put back
-// already compressed, the stream then stored as it is under a FlateDecode
-// filter that this class writes into its dictionary. The file is the one
-// the library would write itself, byte for byte in its streams' meaning.
-//
-// This reaches into libharu 2.3's page and dictionary records (its
-// installed hpdf_pages.h and hpdf_objects.h); a page whose content is not
-// set to be compressed, or whose dictionary has a write hook already, is
-// left to the library. Only the thread that owns the document calls in.
-// A worker that fails raises plat::Exception "Error al generar el PDF:
-// memoria insuficiente" from Add or Finish.
-
-#include <hpdf.h>
+// Compresses the pages' content streams on a few worker threads while the
+// next pages are drawn, and hands each back, compressed, in the order the
+// pages came: the caller writes page after page into its file without
+// waiting for one compression at a time. The compressed pages are handed
+// to `written` on the caller's thread, from Add (the earlier pages, once
+// a few batches are in flight) or from Finish (all the rest). What a worker
+// or `written` raises comes back from Add or Finish; destroyed before
+// Finish, the pages not yet handed back are dropped.
 
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -30,32 +23,27 @@ namespace rpt {
 
 class PageContentDeflater {
 public:
-    explicit PageContentDeflater(std::size_t pagesPerBatch = 32);
-    ~PageContentDeflater();  // stops the workers; pages not yet put back are left as they are
+    using Written = std::function<void(std::string deflated)>;
+
+    explicit PageContentDeflater(Written written, std::size_t pagesPerBatch = 32);
+    ~PageContentDeflater();
     PageContentDeflater(const PageContentDeflater&) = delete;
     PageContentDeflater& operator=(const PageContentDeflater&) = delete;
 
-    // The page is complete: nothing draws on it any more.
-    void Add(HPDF_Page page);
-    // Every page handed over has its compressed content back.
+    void Add(std::string raw);
     void Finish();
 
 private:
-    struct Batch {
-        std::vector<HPDF_Page> pages;
-        std::future<std::vector<std::string>> deflated;
-    };
-
     void Submit();
-    void PutBack(Batch& batch);
+    void HandBack();
     void Work();
 
+    Written written_;
     const std::size_t pagesPerBatch_;
     const std::size_t workerCount_;
     const std::size_t inFlight_;  // batches given out before the oldest is waited for
-    std::vector<HPDF_Page> pages_;
     std::vector<std::string> raw_;
-    std::deque<Batch> batches_;
+    std::deque<std::future<std::vector<std::string>>> batches_;
     // A few workers for the whole document, started with the first batch:
     // a thread per batch would map and unmap a stack each time.
     std::vector<std::thread> workers_;

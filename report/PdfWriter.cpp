@@ -1,12 +1,14 @@
 #include "report/PdfWriter.h"
 
 #include "platform/Exception.h"
+#include "platform/Utf8.h"
+#include "report/Deflate.h"
 #include "report/FontMetrics.h"
 #include "report/PageContentDeflater.h"
-#include "report/PdfPageText.h"
+#include "report/PdfFile.h"
+#include "report/PdfPageContent.h"
+#include "report/PdfTrueTypeFont.h"
 #include "report/TargetFile.h"
-
-#include <hpdf.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,136 +29,145 @@ namespace rpt {
 namespace {
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
-constexpr const char* kEncoding = "WinAnsiEncoding";
-// The library caps an array at 32,767 entries, the page tree's included:
-// pages go in nodes of this many under the root, which then holds a
-// node per thousand pages.
-constexpr HPDF_UINT kPagesPerNode = 1000;
+// Pages under one node of the page tree; readers and libraries cap an
+// array's length, so a long report's pages hang from many nodes.
+constexpr std::size_t kPagesPerNode = 1024;
 
-// The first error libharu reports; it is raised at the next Check(), from
-// our own code, so that no exception crosses the C library.
-struct HpdfError {
-    HPDF_STATUS error = HPDF_OK;
-    HPDF_STATUS detail = HPDF_OK;
-};
-
-void RecordError(HPDF_STATUS error, HPDF_STATUS detail, void* user)
+std::string Ref(int number)
 {
-    auto* e = static_cast<HpdfError*>(user);
-    if (e->error == HPDF_OK) {
-        e->error = error;
-        e->detail = detail;
-    }
+    return std::to_string(number) + " 0 R";
 }
 
-const std::map<HPDF_STATUS, const char*>& ErrorTexts()
+std::string Points(double v)
 {
-    static const std::map<HPDF_STATUS, const char*> texts{
-        {HPDF_ARRAY_COUNT_ERR, "el reporte supera los elementos que admite una lista del PDF"},
-        {HPDF_FAILD_TO_ALLOC_MEM, "memoria insuficiente"},
-        {HPDF_FILE_IO_ERROR, "error de escritura"},
-        {HPDF_FILE_OPEN_ERROR, "no se puede abrir el archivo"},
-        {HPDF_INVALID_IMAGE, "imagen inválida"},
-        {HPDF_INVALID_TTC_FILE, "archivo de fuente inválido"},
-        {HPDF_TTF_CANNOT_EMBEDDING_FONT, "la fuente no permite incrustarse"},
-        {HPDF_TTF_INVALID_CMAP, "archivo de fuente inválido"},
-        {HPDF_TTF_INVALID_FOMAT, "archivo de fuente inválido"},
-        {HPDF_TTF_MISSING_TABLE, "archivo de fuente incompleto"},
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", v);
+    std::string s = text;
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.')
+        s.pop_back();
+    return s;
+}
+
+// A text string in UTF-16 (big-endian, with its byte-order mark), as hex.
+std::string TextString(std::string_view utf8)
+{
+    std::string out = "<FEFF";
+    char unit[8];
+    const auto append = [&](unsigned u) {
+        std::snprintf(unit, sizeof unit, "%04X", u);
+        out += unit;
     };
-    return texts;
-}
-
-std::string ErrorText(const HpdfError& e)
-{
-    const auto known = ErrorTexts().find(e.error);
-    if (known != ErrorTexts().end())
-        return known->second;
-    char code[64];
-    std::snprintf(code, sizeof code, "código 0x%04X, detalle %u", static_cast<unsigned>(e.error),
-                  static_cast<unsigned>(e.detail));
-    return code;
-}
-
-struct Rgb {
-    float r, g, b;
-};
-
-Rgb ToRgb(Color c)
-{
-    return {static_cast<float>((c >> 16) & 0xFF) / 255.0f, static_cast<float>((c >> 8) & 0xFF) / 255.0f,
-            static_cast<float>(c & 0xFF) / 255.0f};
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t cp = plat::utf8::Decode(utf8, i);
+        if (cp > 0xFFFF) {
+            append(0xD800 + ((cp - 0x10000) >> 10));
+            append(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            append(static_cast<unsigned>(cp));
+        }
+    }
+    return out + ">";
 }
 
 }  // namespace
 
-// One document being written: the libharu handle, the fonts and pictures
-// already embedded (each once, however many pages use it).
+// One document being written: pages go to the file as their compressed
+// content comes back; fonts and pictures are named in one dictionary of
+// resources that every page shares, each embedded once.
 class PdfWriter::Document {
 public:
-    explicit Document(const std::string& path) : target_(path), doc_(HPDF_New(RecordError, &error_), HPDF_Free)
+    explicit Document(const std::string& path)
+        : target_(path), file_(target_), catalog_(file_.Reserve()), pageTree_(file_.Reserve()),
+          resources_(file_.Reserve()), deflater_([this](std::string content) { WritePage(std::move(content)); })
     {
-        if (!doc_)
-            throw plat::Exception("Error al generar el PDF: memoria insuficiente");
-        HPDF_SetPagesConfiguration(doc_.get(), kPagesPerNode);  // before the first page
-        HPDF_SetCompressionMode(doc_.get(), HPDF_COMP_ALL);
-        HPDF_SetCurrentEncoder(doc_.get(), kEncoding);
-        Check();
     }
 
     void AddPage(const rpt::Page& page)
     {
-        page_ = HPDF_AddPage(doc_.get());
-        Check();
-        pages_.push_back(page_);
         height_ = page.height * kPointsPerMm;
-        HPDF_Page_SetWidth(page_, static_cast<HPDF_REAL>(page.width * kPointsPerMm));
-        HPDF_Page_SetHeight(page_, static_cast<HPDF_REAL>(height_));
-        text_.StartPage(page_);
-        stroke_ = kNoColor;
-        lineWidth_ = -1;
+        sizes_.push_back({static_cast<float>(page.width * kPointsPerMm), static_cast<float>(height_)});
         for (const PageObject& object : page.objects)
             std::visit([this](const auto& o) { Draw(o); }, object);
-        EndText();
-        Check();
-        deflater_.Add(page_);
+        deflater_.Add(content_.Take());
     }
 
     void Finish(const std::vector<OutlineItem>& outline, const std::string& title)
     {
-        if (!title.empty())
-            HPDF_SetInfoAttr(doc_.get(), HPDF_INFO_TITLE, ToWinAnsi(title).c_str());
-        if (pages_.empty())
+        if (sizes_.empty() && heights_.empty())
             AddPage(rpt::Page{});
-        AddOutline(outline);
-        text_.MarkCharactersShown();
         deflater_.Finish();
-        Check();
-        HPDF_SaveToFile(doc_.get(), target_.TempPath().c_str());
-        if (error_.error != HPDF_OK)
-            throw plat::EInOutError("No se puede escribir el archivo " + target_.Target() + ": " + ErrorText(error_));
+        CheckOutline(outline);
+        WritePageTree();
+        WriteResources();
+        const int info = file_.Reserve();
+        file_.Object(info, title.empty() ? "<< >>" : "<< /Title " + TextString(title) + " >>");
+        const int outlineRoot = WriteOutline(outline);
+        file_.Object(catalog_, "<< /Type /Catalog /Pages " + Ref(pageTree_) +
+                                   (outlineRoot ? " /Outlines " + Ref(outlineRoot) + " /PageMode /UseOutlines" : "") + " >>");
+        file_.Close(catalog_, info);
         target_.Commit();
     }
 
 private:
-    void Check() const
+    // --- Pages ---------------------------------------------------------------
+    void WritePage(std::string content)
     {
-        if (error_.error != HPDF_OK)
-            throw plat::Exception("Error al generar el PDF: " + ErrorText(error_));
+        const std::size_t index = pageObjects_.size();
+        if (index % kPagesPerNode == 0)
+            nodes_.push_back(file_.Reserve());
+        const Size size = sizes_.front();
+        sizes_.pop_front();
+        const int page = file_.Reserve(), contents = file_.Reserve();
+        file_.Stream(contents, " /Filter [ /FlateDecode ]", content);
+        file_.Object(page, "<< /Type /Page /Parent " + Ref(nodes_.back()) + " /MediaBox [ 0 0 " + Points(size.width) + ' ' +
+                               Points(size.height) + " ] /Contents " + Ref(contents) + " /Resources " + Ref(resources_) +
+                               " >>");
+        pageObjects_.push_back(page);
+        heights_.push_back(size.height);
     }
 
+    void WritePageTree()
+    {
+        std::string kids;
+        for (std::size_t n = 0; n < nodes_.size(); ++n) {
+            const std::size_t first = n * kPagesPerNode, last = std::min(first + kPagesPerNode, pageObjects_.size());
+            std::string pages;
+            for (std::size_t p = first; p < last; ++p)
+                pages += Ref(pageObjects_[p]) + (p % 8 == 7 ? "\n" : " ");
+            file_.Object(nodes_[n], "<< /Type /Pages /Parent " + Ref(pageTree_) + " /Kids [ " + pages + "] /Count " +
+                                        std::to_string(last - first) + " >>");
+            kids += Ref(nodes_[n]) + ' ';
+        }
+        file_.Object(pageTree_, "<< /Type /Pages /Kids [ " + kids + "] /Count " + std::to_string(pageObjects_.size()) + " >>");
+    }
+
+    void WriteResources()
+    {
+        std::string fonts, images;
+        for (std::size_t f = 0; f < fonts_.size(); ++f) {
+            PdfTrueTypeFont(fonts_[f].font).Write(file_, fonts_[f].number);
+            fonts += " /F" + std::to_string(f + 1) + ' ' + Ref(fonts_[f].number);
+        }
+        for (std::size_t i = 0; i < imageObjects_.size(); ++i)
+            images += " /Im" + std::to_string(i + 1) + ' ' + Ref(imageObjects_[i]);
+        file_.Object(resources_, "<< /ProcSet [ /PDF /Text /ImageC ] /Font <<" + fonts + " >> /XObject <<" + images + " >> >>");
+    }
+
+    // --- Drawing -------------------------------------------------------------
     void Draw(const TextObject& t)
     {
         Box(t.box, t.fill, t.frame);
         if (t.lines.empty())
             return;
-        const HPDF_Font face = FontOf(t.font);
+        const int face = FontOf(t.font);
         for (const TextLine& line : t.lines) {
             if (line.spans.empty()) {
                 Show(face, t, line.x, line.baseline, line.text);
                 continue;
             }
-            const HPDF_Font bold = FontOf(Bolded(t.font));
-            const HPDF_Font regular = FontOf(Bolded(t.font, false));
+            const int bold = FontOf(Bolded(t.font));
+            const int regular = FontOf(Bolded(t.font, false));
             for (const TextSpan& span : line.spans)
                 Show(span.bold ? bold : regular, t, span.x, line.baseline, span.text);
         }
@@ -166,83 +177,57 @@ private:
 
     void Draw(const PictureObject& p)
     {
-        EndText();
-        const HPDF_Image image = ImageOf(p);
-        HPDF_Page_DrawImage(page_, image, X(p.box.x), Y(p.box.y + p.box.height), Mm(p.box.width), Mm(p.box.height));
+        content_.Image(ImageOf(p), X(p.box.x), Y(p.box.y + p.box.height), Mm(p.box.width), Mm(p.box.height));
     }
 
     void Draw(const LineObject& l)
     {
-        Stroke(l.width, l.color);
-        HPDF_Page_MoveTo(page_, X(l.x1), Y(l.y1));
-        HPDF_Page_LineTo(page_, X(l.x2), Y(l.y2));
-        HPDF_Page_Stroke(page_);
+        content_.StrokeStyle(Mm(l.width), l.color);
+        content_.MoveTo(X(l.x1), Y(l.y1));
+        content_.LineTo(X(l.x2), Y(l.y2));
+        content_.Stroke();
     }
 
     void Draw(const RectObject& r) { Box(r.box, r.fill, r.frame); }
 
-    void Show(HPDF_Font font, const TextObject& t, double x, double baseline, std::string_view utf8)
+    void Show(int font, const TextObject& t, double x, double baseline, std::string_view utf8)
     {
         ToWinAnsi(utf8, winAnsi_);
-        text_.Show(font, t.font.size, t.font.color, x * kPointsPerMm, height_ - baseline * kPointsPerMm, winAnsi_);
+        content_.Text(font, t.font.size, t.font.color, X(x), Y(baseline), winAnsi_);
     }
-
-    // Everything but text is drawn through the library, after the text so far.
-    void EndText() { text_.Flush(); }
 
     // Below the baseline by a tenth of the size, as thick as a regular stem.
     void Underline(const TextObject& t)
     {
         const double size = t.font.size / kPointsPerMm;
-        Stroke(size * 0.06, t.font.color);
+        content_.StrokeStyle(Mm(size * 0.06), t.font.color);
         for (const TextLine& line : t.lines) {
-            HPDF_Page_MoveTo(page_, X(line.x), Y(line.baseline + size * 0.1));
-            HPDF_Page_LineTo(page_, X(line.x + line.width), Y(line.baseline + size * 0.1));
+            content_.MoveTo(X(line.x), Y(line.baseline + size * 0.1));
+            content_.LineTo(X(line.x + line.width), Y(line.baseline + size * 0.1));
         }
-        HPDF_Page_Stroke(page_);
+        content_.Stroke();
     }
 
     void Box(const Rect& box, Color fill, const Frame& frame)
     {
         const bool framed = frame.left || frame.top || frame.right || frame.bottom;
-        if (fill == kNoColor && !framed)
-            return;
-        EndText();
-        if (fill != kNoColor) {
-            const Rgb c = ToRgb(fill);
-            HPDF_Page_SetRGBFill(page_, c.r, c.g, c.b);
-            HPDF_Page_Rectangle(page_, X(box.x), Y(box.y + box.height), Mm(box.width), Mm(box.height));
-            HPDF_Page_Fill(page_);
-        }
+        if (fill != kNoColor)
+            content_.FillRect(X(box.x), Y(box.y + box.height), Mm(box.width), Mm(box.height), fill);
         if (!framed)
             return;
-        Stroke(frame.width, frame.color);
+        content_.StrokeStyle(Mm(frame.width), frame.color);
         const double right = box.x + box.width, bottom = box.y + box.height;
         const auto edge = [this](bool on, double x1, double y1, double x2, double y2) {
             if (!on)
                 return;
-            HPDF_Page_MoveTo(page_, X(x1), Y(y1));
-            HPDF_Page_LineTo(page_, X(x2), Y(y2));
+            content_.MoveTo(X(x1), Y(y1));
+            content_.LineTo(X(x2), Y(y2));
         };
         edge(frame.left, box.x, box.y, box.x, bottom);
         edge(frame.top, box.x, box.y, right, box.y);
         edge(frame.right, right, box.y, right, bottom);
         edge(frame.bottom, box.x, bottom, right, bottom);
-        HPDF_Page_Stroke(page_);
-    }
-
-    void Stroke(double widthMm, Color color)
-    {
-        EndText();
-        if (color != stroke_) {
-            const Rgb c = ToRgb(color);
-            HPDF_Page_SetRGBStroke(page_, c.r, c.g, c.b);
-            stroke_ = color;
-        }
-        if (widthMm != lineWidth_) {
-            HPDF_Page_SetLineWidth(page_, Mm(widthMm));
-            lineWidth_ = widthMm;
-        }
+        content_.Stroke();
     }
 
     static Font Bolded(Font font, bool bold = true)
@@ -251,24 +236,24 @@ private:
         return font;
     }
 
-    // A few faces per document: a short list beats building the file name per text.
-    HPDF_Font FontOf(const Font& font)
+    // A few faces per document: a short list beats building the file name
+    // per text. Families that fall back to one file share its font.
+    int FontOf(const Font& font)
     {
         for (const LoadedFace& f : faces_)
             if (f.bold == font.bold && f.italic == font.italic && f.family == font.family)
-                return f.font;
+                return f.index;
         const std::string file = FontFile(font);
-        const auto known = fonts_.find(file);
-        HPDF_Font loaded = known != fonts_.end() ? known->second : nullptr;
-        if (!loaded) {
-            const char* name = HPDF_LoadTTFontFromFile(doc_.get(), file.c_str(), HPDF_TRUE);
-            Check();
-            loaded = HPDF_GetFont(doc_.get(), name, kEncoding);
-            Check();
-            fonts_.emplace(file, loaded);
+        int index = -1;
+        for (std::size_t i = 0; i < fonts_.size() && index < 0; ++i)
+            if (fonts_[i].file == file)
+                index = static_cast<int>(i);
+        if (index < 0) {
+            index = static_cast<int>(fonts_.size());
+            fonts_.push_back(EmbeddedFont{file, font, file_.Reserve()});
         }
-        faces_.push_back(LoadedFace{font.family, font.bold, font.italic, loaded});
-        return loaded;
+        faces_.push_back(LoadedFace{font.family, font.bold, font.italic, index});
+        return index;
     }
 
     // The same logo on every page is embedded once. The pictures embedded
@@ -277,83 +262,129 @@ private:
     struct Embedded {
         int width = 0, height = 0;
         Pixels rgb;
-        HPDF_Image image = nullptr;
+        int index = 0;
     };
 
-    HPDF_Image ImageOf(const PictureObject& p)
+    int ImageOf(const PictureObject& p)
     {
         const auto same = [&p](const Embedded& e) { return e.width == p.pixelWidth && e.height == p.pixelHeight; };
         if (last_ && same(*last_) && last_->rgb.SameBuffer(p.rgb))
-            return last_->image;
+            return last_->index;
         const std::string_view pixels(reinterpret_cast<const char*>(p.rgb.data()), p.rgb.size());
         auto& candidates = images_[std::hash<std::string_view>{}(pixels)];
         for (Embedded& e : candidates)
             if (same(e) && e.rgb == p.rgb) {
                 last_ = &e;
-                return e.image;
+                return e.index;
             }
         if (p.pixelWidth <= 0 || p.pixelHeight <= 0 ||
             p.rgb.size() != static_cast<std::size_t>(p.pixelWidth) * static_cast<std::size_t>(p.pixelHeight) * 3)
             throw plat::Exception("Error al generar el PDF: la imagen " + p.name + " no tiene los píxeles de su tamaño");
-        const HPDF_Image image =
-            HPDF_LoadRawImageFromMem(doc_.get(), p.rgb.data(), static_cast<HPDF_UINT>(p.pixelWidth),
-                                     static_cast<HPDF_UINT>(p.pixelHeight), HPDF_CS_DEVICE_RGB, 8);
-        Check();
-        last_ = &candidates.emplace_back(Embedded{p.pixelWidth, p.pixelHeight, p.rgb, image});
-        return image;
+        const int number = file_.Reserve();
+        file_.Stream(number,
+                     " /Type /XObject /Subtype /Image /Width " + std::to_string(p.pixelWidth) + " /Height " +
+                         std::to_string(p.pixelHeight) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                     Deflate(pixels));
+        imageObjects_.push_back(number);
+        last_ = &candidates.emplace_back(Embedded{p.pixelWidth, p.pixelHeight, p.rgb, static_cast<int>(imageObjects_.size() - 1)});
+        return last_->index;
     }
 
-    // Each item hangs under the last item one level up.
-    void AddOutline(const std::vector<OutlineItem>& outline)
+    // --- Outline -------------------------------------------------------------
+    void CheckOutline(const std::vector<OutlineItem>& outline) const
     {
-        if (outline.empty())
-            return;
-        const HPDF_Encoder encoder = HPDF_GetEncoder(doc_.get(), kEncoding);
-        std::vector<HPDF_Outline> parents{nullptr};
-        for (const OutlineItem& item : outline) {
-            if (item.page < 0 || static_cast<std::size_t>(item.page) >= pages_.size())
+        for (const OutlineItem& item : outline)
+            if (item.page < 0 || static_cast<std::size_t>(item.page) >= pageObjects_.size())
                 throw plat::Exception("Error al generar el PDF: el índice \"" + item.title + "\" apunta a la página " +
                                       std::to_string(item.page + 1) + ", que no existe");
-            const std::size_t level = std::min(static_cast<std::size_t>(std::max(item.level, 0)), parents.size() - 1);
-            parents.resize(level + 1);
-            const HPDF_Outline entry =
-                HPDF_CreateOutline(doc_.get(), parents.back(), ToWinAnsi(item.title).c_str(), encoder);
-            Check();
-            const HPDF_Page page = pages_[static_cast<std::size_t>(item.page)];
-            const HPDF_Destination destination = HPDF_Page_CreateDestination(page);
-            HPDF_Destination_SetXYZ(destination, 0, static_cast<HPDF_REAL>(HPDF_Page_GetHeight(page) - Mm(item.y)),
-                                    1);
-            HPDF_Outline_SetDestination(entry, destination);
-            parents.push_back(entry);
-        }
-        HPDF_SetPageMode(doc_.get(), HPDF_PAGE_MODE_USE_OUTLINE);
-        Check();
     }
 
-    static HPDF_REAL Mm(double mm) { return static_cast<HPDF_REAL>(mm * kPointsPerMm); }
-    HPDF_REAL X(double mm) const { return Mm(mm); }
-    HPDF_REAL Y(double mm) const { return static_cast<HPDF_REAL>(height_ - mm * kPointsPerMm); }
+    // Each item hangs under the last item one level up; every item starts
+    // closed. Returns the outline's number, or 0 for none.
+    int WriteOutline(const std::vector<OutlineItem>& outline)
+    {
+        if (outline.empty())
+            return 0;
+        struct Node {
+            int number = 0;
+            std::size_t parent = 0;  // index + 1 into nodes; 0 for the root
+            std::vector<std::size_t> children;
+        };
+        std::vector<Node> nodes(outline.size() + 1);
+        nodes[0].number = file_.Reserve();
+        std::vector<std::size_t> parents{0};
+        for (std::size_t i = 0; i < outline.size(); ++i) {
+            const std::size_t level =
+                std::min(static_cast<std::size_t>(std::max(outline[i].level, 0)), parents.size() - 1);
+            parents.resize(level + 1);
+            Node& node = nodes[i + 1];
+            node.number = file_.Reserve();
+            node.parent = parents.back();
+            nodes[node.parent].children.push_back(i + 1);
+            parents.push_back(i + 1);
+        }
+        const auto family = [&](const Node& n) {
+            if (n.children.empty())
+                return std::string();
+            return " /First " + Ref(nodes[n.children.front()].number) + " /Last " + Ref(nodes[n.children.back()].number);
+        };
+        file_.Object(nodes[0].number, "<< /Type /Outlines" + family(nodes[0]) + " /Count " +
+                                          std::to_string(nodes[0].children.size()) + " >>");
+        for (std::size_t i = 0; i < outline.size(); ++i) {
+            const OutlineItem& item = outline[i];
+            const Node& node = nodes[i + 1];
+            const std::vector<std::size_t>& siblings = nodes[node.parent].children;
+            const auto at = std::find(siblings.begin(), siblings.end(), i + 1) - siblings.begin();
+            std::string body = "<< /Title " + TextString(item.title) + " /Parent " + Ref(nodes[node.parent].number);
+            if (at > 0)
+                body += " /Prev " + Ref(nodes[siblings[static_cast<std::size_t>(at - 1)]].number);
+            if (static_cast<std::size_t>(at) + 1 < siblings.size())
+                body += " /Next " + Ref(nodes[siblings[static_cast<std::size_t>(at + 1)]].number);
+            body += family(node);
+            if (!node.children.empty())
+                body += " /Count -" + std::to_string(node.children.size());
+            const auto page = static_cast<std::size_t>(item.page);
+            body += " /Dest [ " + Ref(pageObjects_[page]) + " /XYZ 0 " + Points(heights_[page] - item.y * kPointsPerMm) +
+                    " 1 ] >>";
+            file_.Object(node.number, body);
+        }
+        return nodes[0].number;
+    }
 
-    TargetFile target_;
-    HpdfError error_;
-    std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, decltype(&HPDF_Free)> doc_;
-    std::vector<HPDF_Page> pages_;
-    HPDF_Page page_ = nullptr;
-    double height_ = 0;
-    PdfPageText text_;
-    Color stroke_ = kNoColor;
-    double lineWidth_ = -1;
-    std::string winAnsi_;
+    static double Mm(double mm) { return mm * kPointsPerMm; }
+    double X(double mm) const { return Mm(mm); }
+    double Y(double mm) const { return height_ - mm * kPointsPerMm; }
+
+    struct Size {
+        float width, height;
+    };
     struct LoadedFace {
         std::string family;
         bool bold, italic;
-        HPDF_Font font;
+        int index;
     };
+    struct EmbeddedFont {
+        std::string file;
+        Font font;
+        int number;
+    };
+
+    TargetFile target_;
+    PdfFile file_;
+    const int catalog_, pageTree_, resources_;
+    std::deque<Size> sizes_;          // of the pages drawn and not yet written
+    std::vector<int> pageObjects_;    // of the pages written
+    std::vector<float> heights_;      // theirs, for the outline's destinations
+    std::vector<int> nodes_;          // of the page tree, kPagesPerNode pages each
+    double height_ = 0;
+    PdfPageContent content_;
+    std::string winAnsi_;
     std::vector<LoadedFace> faces_;
-    std::unordered_map<std::string, HPDF_Font> fonts_;  // by file: families that fall back share a face
+    std::vector<EmbeddedFont> fonts_;
+    std::vector<int> imageObjects_;
     std::unordered_map<std::size_t, std::deque<Embedded>> images_;  // deque: last_ stays valid
     const Embedded* last_ = nullptr;
-    PageContentDeflater deflater_;  // after doc_: its workers are waited for before the document goes
+    PageContentDeflater deflater_;  // last: its workers are stopped before the file goes
 };
 
 PdfWriter::PdfWriter(const std::string& path) : doc_(std::make_unique<Document>(path)) {}

@@ -1,15 +1,15 @@
 #pragma once
 
-// The PDF output, one page at a time: each page is drawn into the document
-// when it is handed over and the caller's copy is no longer needed. Fonts
-// and pictures are embedded once however many pages use them. Each page's
-// content is compressed by worker threads while the next pages are drawn;
-// the document stays in the PDF library's memory (compressed content
-// streams) until Finish writes it into a temporary beside the target and renames it
-// over the target; destroyed without Finish, or failing, it leaves the
-// target untouched and no temporary behind. Failures raise plat::Exception
-// "Error al generar el PDF: ..." or, for the file, plat::EInOutError
-// "No se puede escribir el archivo <target>: <reason>".
+// The PDF output, one page at a time: each page is drawn when it is handed
+// over, its content compressed by worker threads while the next pages are
+// drawn, and written into a temporary beside the target as soon as it is
+// back; only a few numbers per page stay in memory until Finish writes the
+// page tree, the fonts, the outline and the cross-reference table and
+// renames the temporary over the target. Fonts and pictures are embedded
+// once however many pages use them. Destroyed without Finish, or failing,
+// it leaves the target untouched and no temporary behind. Failures raise
+// plat::Exception "Error al generar el PDF: ..." or, for the file,
+// plat::EInOutError "No se puede escribir el archivo <target>: <reason>".
 
 #include "report/PageSink.h"
 #include "report/PreparedReport.h"

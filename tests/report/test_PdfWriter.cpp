@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -197,6 +198,52 @@ TEST(PdfWriter, MorePagesThanOneArrayHoldsMakeAValidFile)
     EXPECT_EQ(exportfx::Shell("qpdf --check '" + path + "' >/dev/null 2>&1; echo $?"), "0\n") << "errors (2) or warnings (3)";
     EXPECT_EQ(exportfx::Shell("qpdf --json --json-key=outlines '" + path + "' | grep -o '\"destpageposfrom1\": [0-9]*' | tr -s ' '"),
               "\"destpageposfrom1\": 1\n\"destpageposfrom1\": " + std::to_string(kPages) + "\n");
+}
+
+// A page is in the file once its content is compressed, not kept for the
+// end: before Finish, the temporary already holds most of the report.
+TEST(PdfWriter, PagesReachTheFileBeforeTheEnd)
+{
+    TempFolder folder;
+    const std::string target = folder / "largo.pdf";
+    rpt::PdfWriter writer(target);
+    for (int p = 0; p < 3000; ++p) {
+        rpt::Page page;
+        for (int line = 0; line < 45; ++line)
+            page.objects.emplace_back(exportfx::Text("L", 10, 10 + line * 6, 190,
+                                                     "Contrato " + std::to_string(p * 40 + line) + " $ " + std::to_string((p * 7919 + line * 104729) % 1000003)));
+        writer.Page(std::move(page));
+    }
+    std::uintmax_t before = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        before += entry.file_size();
+    writer.Finish({}, "Largo");
+    const std::uintmax_t after = std::filesystem::file_size(target);
+    EXPECT_GT(before, after / 2) << before << " de " << after << " bytes antes de terminar";
+    EXPECT_EQ(exportfx::Shell("pdfinfo '" + target + "' | grep -E '^Pages:'"), "Pages:           3000\n");
+}
+
+// The file's structure as a strict checker reads it, with every kind of
+// object written: pictures, fills, frames, underlines, bold spans, pages of
+// other sizes under a second node of the tree and an outline into it.
+TEST(PdfWriter, FileIsValidForAStrictChecker)
+{
+    if (exportfx::Shell("command -v qpdf").empty())
+        GTEST_SKIP() << "qpdf no está instalado";
+    TempFolder folder;
+    const std::string target = folder / "valido.pdf";
+    rpt::PreparedReport report = exportfx::Sample();
+    const std::size_t sample = report.pages.size();
+    for (int p = 0; p < 1100; ++p)
+        report.pages.push_back(rpt::Page{100, 50, {exportfx::Text("N", 5, 5, 50, std::to_string(p))}});
+    report.outline.push_back({"Última", static_cast<int>(report.pages.size() - 1), 10, 0});
+    rpt::ExportPdf(report, target);
+    // qpdf exits 0 only without errors and without warnings.
+    EXPECT_EQ(exportfx::Shell("qpdf --check '" + target + "' > /dev/null 2>&1; echo $?"), "0\n")
+        << exportfx::Shell("qpdf --check '" + target + "' 2>&1 | head -20");
+    EXPECT_EQ(exportfx::Shell("pdfinfo '" + target + "' | grep -E '^Pages:'"),
+              "Pages:           " + std::to_string(sample + 1100) + "\n");
+    EXPECT_EQ(exportfx::Shell("pdftotext -f " + std::to_string(sample + 1100) + " '" + target + "' - | head -1"), "1099\n");
 }
 
 TEST(PdfWriter, UnusablePlaceFailsBeforeAnyPage)
