@@ -200,6 +200,10 @@ TEST(ReadStatementCheck, AmbiguousTextIsRefusedAndTheModulesTextPasses)
         "SELECT VAL_VARI FROM GN_DIGIF WHERE (EXISTS (SELECT DISTINCT 1 FROM GN_EMPRE WHERE COD_EMPR = :PCODEMPR))",
         "SELECT COUNT(*) FROM NM_CONTR WHERE COD_EMPL IN (10508047, 2) AND COD_EMPR IN (1)",
         "SELECT CAST(SUE_BASI AS NUMERIC(18, 2)) FROM NM_CONTR -- pg_read_file(",
+        // what an EXPR criterion writes
+        "SELECT 1 FROM NM_CONTR B WHERE (UPPER(B.NRO_CONT) NOT LIKE UPPER('a\\%') ESCAPE '\\' AND "
+        "ROUND(CAST(B.SUE_BASI / NULLIF(B.CON_FIJ1, 0) AS NUMERIC), 2) > -(1) AND "
+        "COALESCE(TRIM(B.NRO_CONT), '') || 'a' = SUBSTR(LOWER(B.NRO_CONT), 1, 2) AND LENGTH(B.NRO_CONT) = ABS(-1))",
     };
     for (const char* sql : passes)
         EXPECT_NO_THROW(server::CheckReadStatement(DbEngine::PostgreSql, sql, 1)) << sql;
