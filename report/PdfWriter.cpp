@@ -52,11 +52,11 @@ std::string Points(double v)
 // A text string in UTF-16 (big-endian, with its byte-order mark), as hex.
 std::string TextString(std::string_view utf8)
 {
+    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out = "<FEFF";
-    char unit[8];
     const auto append = [&](unsigned u) {
-        std::snprintf(unit, sizeof unit, "%04X", u);
-        out += unit;
+        for (const int shift : {12, 8, 4, 0})
+            out += kHex[(u >> shift) & 0xF];
     };
     for (std::size_t i = 0; i < utf8.size();) {
         const char32_t cp = plat::utf8::Decode(utf8, i);
@@ -308,6 +308,7 @@ private:
         struct Node {
             int number = 0;
             std::size_t parent = 0;  // index + 1 into nodes; 0 for the root
+            std::size_t at = 0;      // among the parent's children
             std::vector<std::size_t> children;
         };
         std::vector<Node> nodes(outline.size() + 1);
@@ -320,6 +321,7 @@ private:
             Node& node = nodes[i + 1];
             node.number = file_.Reserve();
             node.parent = parents.back();
+            node.at = nodes[node.parent].children.size();
             nodes[node.parent].children.push_back(i + 1);
             parents.push_back(i + 1);
         }
@@ -334,12 +336,11 @@ private:
             const OutlineItem& item = outline[i];
             const Node& node = nodes[i + 1];
             const std::vector<std::size_t>& siblings = nodes[node.parent].children;
-            const auto at = std::find(siblings.begin(), siblings.end(), i + 1) - siblings.begin();
             std::string body = "<< /Title " + TextString(item.title) + " /Parent " + Ref(nodes[node.parent].number);
-            if (at > 0)
-                body += " /Prev " + Ref(nodes[siblings[static_cast<std::size_t>(at - 1)]].number);
-            if (static_cast<std::size_t>(at) + 1 < siblings.size())
-                body += " /Next " + Ref(nodes[siblings[static_cast<std::size_t>(at + 1)]].number);
+            if (node.at > 0)
+                body += " /Prev " + Ref(nodes[siblings[node.at - 1]].number);
+            if (node.at + 1 < siblings.size())
+                body += " /Next " + Ref(nodes[siblings[node.at + 1]].number);
             body += family(node);
             if (!node.children.empty())
                 body += " /Count -" + std::to_string(node.children.size());
