@@ -86,8 +86,11 @@ with tempfile.TemporaryDirectory() as tmp:
     path = os.path.join(tmp, "demo.db")
     databases = {"SQLite": "sqlite:" + path}
     pg, schema = os.environ.get("VARUNO_TEST_PG", ""), f"criterios_{os.getpid()}"
+    check(not pg or shutil.which("psql"), "VARUNO_TEST_PG sin psql para preparar el esquema")
     if pg and shutil.which("psql"):
         databases["PostgreSQL"] = pg_schema(pg, schema, f"DROP SCHEMA IF EXISTS {schema} CASCADE; CREATE SCHEMA {schema}")
+    else:
+        print("PostgreSQL omitido: VARUNO_TEST_PG no está definida")
     try:
         for uri in databases.values():
             subprocess.run([nmqolba, "seed", "--db", uri, "--hasta", "2026-06"], env=env, check=True,
