@@ -43,9 +43,9 @@ bool IsDigit(char c)
 
 bool AllowedWord(std::string_view word)
 {
-    for (std::string_view w : {"T.X",    "T.Y",    "AND",      "OR",   "NOT",    "IS",   "NULL",   "IN",
-                               "BETWEEN", "LIKE",  "ESCAPE",   "UPPER", "LOWER", "TRIM", "LENGTH", "SUBSTR",
-                               "ABS",    "ROUND",  "COALESCE", "NULLIF", "CAST", "AS",   "NUMERIC"})
+    for (std::string_view w : {"T.X", "T.Y", "AND", "OR", "NOT", "IS", "NULL", "IN", "BETWEEN", "LIKE", "ESCAPE",
+                               "UPPER", "LOWER", "TRIM", "LENGTH", "SUBSTR", "ABS", "ROUND", "COALESCE", "NULLIF",
+                               "CAST", "AS", "NUMERIC"})
         if (plat::SameText(word, w))
             return true;
     return false;

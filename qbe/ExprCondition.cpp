@@ -240,8 +240,8 @@ const Function* findFunction(std::string_view name)
     return it == kFunctions.end() ? nullptr : &*it;
 }
 
-constexpr std::array<std::string_view, 10> kKeywords{"AND",     "OR",   "NOT",    "IS",  "NULL",
-                                                     "IN", "BETWEEN", "LIKE", "ESCAPE", "EXPR"};
+constexpr std::array<std::string_view, 10> kKeywords{"AND", "OR",      "NOT",  "IS",     "NULL",
+                                                     "IN",  "BETWEEN", "LIKE", "ESCAPE", "EXPR"};
 
 bool isKeyword(std::string_view s)
 {
@@ -312,9 +312,10 @@ private:
     struct Level {
         explicit Level(int& depth) : depth_(depth)
         {
-            if (++depth_ > kMaxDepth)
+            if (depth_ >= kMaxDepth)
                 throw EConvertError("la expresión anida más de " + std::to_string(kMaxDepth) +
                                     " paréntesis, NOT o signos");
+            ++depth_;
         }
         ~Level() { --depth_; }
         Level(const Level&) = delete;
