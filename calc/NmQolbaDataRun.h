@@ -81,7 +81,7 @@ public:
     };
 
     // Each thread's share of the population is cut into this many slices.
-    static constexpr int32_t kTramosPorHilo = 4;
+    static constexpr int32_t kTramosPorHilo = 8;
 
     NmQolbaDataRun(data::SDCOMConnection& conexion, Sesion sesion, plat::TClientDataSet& poblacion,
                    Resultados resultados);

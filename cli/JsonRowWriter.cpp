@@ -49,6 +49,11 @@ std::size_t SequenceLength(const std::string& text, std::size_t i)
     return length;
 }
 
+bool PlainAscii(unsigned char c)
+{
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+}
+
 }  // namespace
 
 void JsonRowWriter::Flush()
@@ -73,20 +78,26 @@ void JsonRowWriter::beginRows(plat::TClientDataSet& ds)
     // The library's objects keep their keys sorted byte by byte.
     std::sort(order_.begin(), order_.end(),
               [&ds](int a, int b) { return ds.Fields(a).FieldName() < ds.Fields(b).FieldName(); });
+    // Each key as it is written before its value, spelled once for all rows.
+    keys_.clear();
+    std::string rows;
+    rows.swap(buffer_);
+    for (std::size_t k = 0; k < order_.size(); ++k) {
+        const plat::TField& field = ds.Fields(order_[k]);
+        buffer_ = k == 0 ? "" : ",";
+        writeString(field.FieldName(), field);
+        buffer_ += ':';
+        keys_.push_back(buffer_);
+    }
+    buffer_.swap(rows);
 }
 
 void JsonRowWriter::writeRow(const plat::TClientDataSet& ds)
 {
     buffer_ += '{';
-    bool first = true;
-    for (const int i : order_) {
-        const plat::TField& field = ds.Fields(i);
-        if (!first)
-            buffer_ += ',';
-        first = false;
-        writeString(field.FieldName(), field);
-        buffer_ += ':';
-        writeValue(field);
+    for (std::size_t k = 0; k < order_.size(); ++k) {
+        buffer_ += keys_[k];
+        writeValue(ds.Fields(order_[k]));
     }
     buffer_ += '}';
 }
@@ -137,6 +148,13 @@ void JsonRowWriter::writeString(const std::string& text, const plat::TField& fie
     static constexpr char kHex[] = "0123456789abcdef";
     buffer_ += '"';
     for (std::size_t i = 0; i < text.size();) {
+        // Most text needs no escape: copied a run at a time.
+        std::size_t plain = i;
+        while (plain < text.size() && PlainAscii(static_cast<unsigned char>(text[plain])))
+            ++plain;
+        buffer_.append(text, i, plain - i);
+        if ((i = plain) == text.size())
+            break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             const std::size_t length = SequenceLength(text, i);

@@ -42,7 +42,8 @@ private:
 
     std::ostream& out_;
     std::string buffer_;
-    std::vector<int> order_;  // the dataset's fields in key order
+    std::vector<int> order_;         // the dataset's fields in key order
+    std::vector<std::string> keys_;  // "KEY": (with its comma) in that order
 };
 
 template <typename OnRow>

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <set>
+#include <unordered_set>
 #include <thread>
 
 namespace lib {
@@ -81,20 +81,28 @@ std::string FilterValue(const plat::TField& field, const plat::FormatSettings& f
     }
 }
 
-std::string RowCondition(const plat::TClientDataSet& ds, const std::vector<FilterField>& fields,
+// The dataset's field of each entry, looked up once for all rows; null when absent.
+std::vector<const plat::TField*> FieldsOf(const plat::TClientDataSet& ds, const std::vector<FilterField>& fields)
+{
+    std::vector<const plat::TField*> found;
+    for (const FilterField& f : fields)
+        found.push_back(ds.FindField(f.field));
+    return found;
+}
+
+std::string RowCondition(const std::vector<FilterField>& fields, const std::vector<const plat::TField*>& found,
                          const plat::FormatSettings& fs)
 {
     std::string condition;
-    for (const FilterField& f : fields) {
-        const plat::TField* field = ds.FindField(f.field);
-        if (!field)
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (!found[i])
             continue;
-        const std::string value = FilterValue(*field, fs);
+        const std::string value = FilterValue(*found[i], fs);
         if (value.empty())
             continue;
         if (!condition.empty())
             condition += " and ";
-        condition += "(" + f.column + "=" + value + ")";
+        condition += "(" + fields[i].column + "=" + value + ")";
     }
     return condition;
 }
@@ -182,9 +190,10 @@ const std::vector<std::string>& TVProcThreadList::GenerarFiltrosQBE(uint8_t pCan
     if (TramosPorHilo > 1 && PoblHilo > 0)
         PoblTramo = std::max(std::min(pPoblHilo, PoblHilo), CeilDiv(PoblHilo, TramosPorHilo));
     const std::vector<FilterField> fields = ParseFilterFields(pFilterFields);
+    const std::vector<const plat::TField*> found = FieldsOf(pQryQBE, fields);
 
     std::vector<std::string> slice;
-    std::set<std::string> seen;
+    std::unordered_set<std::string> seen;
     auto flush = [&] {
         if (slice.empty())
             return;
@@ -202,7 +211,7 @@ const std::vector<std::string>& TVProcThreadList::GenerarFiltrosQBE(uint8_t pCan
         ++row;
         if (OnProgress)
             ReportProgress(*this, pQryQBE, row, total);
-        std::string condition = RowCondition(pQryQBE, fields, fs);
+        std::string condition = RowCondition(fields, found, fs);
         if (condition.empty())
             continue;
         if (!seen.insert(condition).second && !pAgregarDuplicados)
