@@ -314,6 +314,31 @@ TEST(ReportEngineLayout, AKeptRowGoesWholeToTheNextPageWhenItFitsThere)
             }
 }
 
+// A row moved whole to the next page, or placed below a reprinted header,
+// takes its texts' lines along: each text's one line stands in its own box,
+// with its own text, where a direct layout of that box puts it.
+TEST(ReportEngineLayout, EachTextsLinesStandInItsBoxWhereverItsRowWent)
+{
+    const rpt::PreparedReport r = PrepareRunning(true);
+    std::size_t texts = 0;
+    for (std::size_t p = 0; p < r.pages.size(); ++p)
+        for (const rpt::PageObject& o : r.pages[p].objects) {
+            const auto* t = std::get_if<rpt::TextObject>(&o);
+            if (!t || t->text.empty())
+                continue;
+            SCOPED_TRACE("página " + std::to_string(p + 1) + ", " + t->name + " " + t->text);
+            rpt::Rect box = t->box;
+            const std::vector<rpt::TextLine> direct =
+                rpt::LayoutText(rpt::PlainText(t->text), rpt::TextBoxStyle{t->font, t->halign, t->valign}, box);
+            ASSERT_EQ(t->lines.size(), 1u);
+            EXPECT_EQ(t->lines[0].text, t->text);
+            EXPECT_NEAR(t->lines[0].baseline, direct[0].baseline, 1e-9);
+            EXPECT_NEAR(t->lines[0].x, direct[0].x, 1e-9);
+            ++texts;
+        }
+    EXPECT_GT(texts, 30u);
+}
+
 TEST(ReportEngineLayout, ADetailThatGoesOnRepeatsItsHeaderAtTheTopOfThePage)
 {
     const rpt::PreparedReport r = PrepareRunning(true);
