@@ -54,17 +54,6 @@ std::string Buscar(const Nombre (&tabla)[N], std::string_view codigo)
     return {};
 }
 
-// The fixed-term type names the contract; "N" (or none) leaves it to the
-// general type, of which only the indefinite one has a name.
-std::string NombreTipoContrato(const plat::TField& tipCnfj, const plat::TField& tipCont)
-{
-    if (!tipCnfj.IsNull() && !tipCnfj.AsString().empty() && tipCnfj.AsString() != "N")
-        return Buscar(kTiposContrato, tipCnfj.AsString());
-    if (!tipCont.IsNull() && tipCont.AsString() == "I")
-        return "Indefinido";
-    return {};
-}
-
 // The contract row carries its own parameter's type; QryGprot holds only
 // whichever row the module's own generation left it on. Read as the
 // calculation reads it, so a lower-case "p" is a percentage too.
@@ -124,6 +113,17 @@ ReportTemplate Plantilla(const std::string& plantilla, plat::TClientDataSet& emp
 }
 
 }  // namespace
+
+// The fixed-term type names the contract; "N" (or none) leaves it to the
+// general type, of which only the indefinite one has a name.
+std::string NombreTipoContrato(const plat::TField& tipCnfj, const plat::TField& tipCont)
+{
+    if (!tipCnfj.IsNull() && !tipCnfj.AsString().empty() && tipCnfj.AsString() != "N")
+        return Buscar(kTiposContrato, tipCnfj.AsString());
+    if (!tipCont.IsNull() && tipCont.AsString() == "I")
+        return "Indefinido";
+    return {};
+}
 
 PreparedReport PrepararReporte(TDtmNmQolba& modulo, const std::string& plantilla)
 {

@@ -19,6 +19,7 @@ class TDtmNmQolba;
 
 namespace plat {
 class TClientDataSet;
+class TField;
 }
 
 namespace rpt {
@@ -31,5 +32,9 @@ PreparedReport PrepararReporte(TDtmNmQolba& modulo, const std::string& plantilla
 // path only when complete; a failure half-way leaves none.
 void EscribirReportePdf(TDtmNmQolba& modulo, const std::string& plantilla, plat::TClientDataSet& empresa,
                         const std::string& path);
+
+// "Término Fijo", "Indefinido", ... from the contract's TIP_CNFJ and
+// TIP_CONT, as the contract block prints it; empty for an unnamed type.
+std::string NombreTipoContrato(const plat::TField& tipCnfj, const plat::TField& tipCont);
 
 }  // namespace rpt

@@ -75,6 +75,9 @@ std::vector<ProviderDef> buildProviders()
     t.push_back(clientStatement("DtsPGnDigif"));
     t.push_back(serverStatement("DtsPNmParco", parcoStatement(), {"PCODCONC"}));
     t.push_back(clientStatement("DtsPTemporal"));
+    // A capacity certificate by its number, to print or verify it.
+    t.push_back(serverStatement("DtsPNmCerti", "SELECT * FROM NM_CERTI WHERE COD_EMPR = :SESION_EMPR AND NUM_CERT = :NUM_CERT",
+                                {"NUM_CERT"}));
     // Base form.
     t.push_back(clientStatement("DtsGnEmpre"));
     // Process log and process state. Parameters left unset (Null) match no row.

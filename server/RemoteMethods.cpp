@@ -1,5 +1,6 @@
 #include "server/RemoteMethods.h"
 
+#include "server/GenerarCertificado.h"
 #include "server/GenerarReporte.h"
 #include "server/RemoteMethodsArgs.h"
 #include "server/RpcDispatcher.h"
@@ -186,6 +187,7 @@ void RegisterRemoteMethods(RpcDispatcher& dispatcher, ServerContext& context)
         return Variant::FromDate(plat::Now());
     });
     RegisterGenerarReporte(dispatcher, context);
+    RegisterGenerarCertificado(dispatcher, context);
 }
 
 }  // namespace server

@@ -195,6 +195,18 @@ std::vector<TableDef> buildTables()
                    {"TIP_LIQU", "CAN_ACUM", "VAL_ACUM", "BAS_ACUM"},
                    {"NM_ACUMU_CONTRATO"}}}});
 
+    t.push_back({"NM_CERTI",
+                 "Certificados de capacidad de endeudamiento: lo que certificó cada uno, por su número (NUM_CERT, "
+                 "lo numera la base de datos). IND_CABE: S la cuota solicitada cabe, N no cabe, vacío sin cuota; "
+                 "VAL_DIFE lo que sobra o lo que falta. Valores en pesos enteros, como se imprimen.",
+                 {identity(integer("NUM_CERT")), required(small("COD_EMPR")), big("COD_EMPL"), text("NRO_CONT", 12),
+                  text("NOM_EMPL", 51), text("NOM_CARG", 40), text("TIP_CONT", 30), date("FEC_INGR"),
+                  amount("SUE_BASI"), date("FEC_INIC"), date("FEC_FINA"), flag("TIP_REPO"), amount("VAL_INGR"),
+                  amount("VAL_EGRE"), amount("VAL_EGLY"), amount("VAL_MAXI"), amount("VAL_DISP"),
+                  amount("VAL_CUOT"), flag("IND_CABE"), amount("VAL_DIFE"), text("COD_USUA", 8), stamp("FEC_EXPE"), text("LUG_EXPE", 40)},
+                 {"NUM_CERT"},
+                 {{"NM_CERTI_CONTRATO", {"COD_EMPR", "COD_EMPL", "NRO_CONT"}}}});
+
     // --- Programs, process log, flags, counters, registration ---
     t.push_back({"GN_PROGR", "Maestro de programas.", columns({{text("COD_PROG", 8), text("NOM_PROG", 80)}, audit()}),
                  {"COD_PROG"}, {}});

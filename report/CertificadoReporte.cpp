@@ -1,0 +1,71 @@
+#include "report/CertificadoReporte.h"
+
+#include "report/PageQueue.h"
+#include "report/PdfWriter.h"
+#include "report/PlantillaIncorporada.h"
+#include "report/ReportEngine.h"
+
+#include "calc/CertificadoCapacidad.h"
+#include "platform/DateFormat.h"
+#include "platform/FormatSettings.h"
+#include "platform/StrUtils.h"
+#include "platform/TClientDataSet.h"
+
+namespace rpt {
+
+namespace {
+
+constexpr const char* kPlantilla = "frxRNmCerti";
+
+// "Colombia, 25 de diciembre de 2026": where and when it was issued.
+std::string LugarYFecha(plat::TClientDataSet& c)
+{
+    const std::string lugar = plat::Trim(c.FieldByName("LUG_EXPE").AsString());
+    const plat::TField& expedido = c.FieldByName("FEC_EXPE");
+    const std::string fecha =
+        expedido.IsNull() ? std::string() : plat::FormatDateTime("d' de 'mmmm' de 'yyyy", expedido.AsDateTime());
+    return lugar.empty() ? fecha : lugar + ", " + fecha;
+}
+
+ReportBindings Enlaces(plat::TClientDataSet& certificado, plat::TClientDataSet& empresa)
+{
+    ReportBindings b;
+    b.dataSets["QryGnEmpre"] = &empresa;
+    b.dataSets["CdsNmCerti"] = &certificado;
+    b.getValue = [&certificado](const std::string& nombre, plat::Variant& valor) {
+        if (nombre == "gStLugarFecha")
+            valor = plat::Variant(LugarYFecha(certificado));
+        else if (nombre == "gStVeredicto")
+            valor = plat::Variant(CertificadoCapacidad::TextoVeredicto(certificado));
+        else if (nombre == "gStNomProg")
+            valor = plat::Variant("VNmQolba");
+    };
+    b.formatSettings = plat::CurrentFormatSettings();
+    return b;
+}
+
+ReportTemplate Plantilla(plat::TClientDataSet& empresa)
+{
+    ReportTemplate t = CargarPlantilla(kPlantilla);
+    QuitarImagenesSinCampo(t, "QryGnEmpre", empresa);
+    return t;
+}
+
+}  // namespace
+
+PreparedReport PrepararCertificado(plat::TClientDataSet& certificado, plat::TClientDataSet& empresa)
+{
+    const ReportTemplate t = Plantilla(empresa);
+    return ReportEngine(t, Enlaces(certificado, empresa)).Prepare();
+}
+
+void EscribirCertificadoPdf(plat::TClientDataSet& certificado, plat::TClientDataSet& empresa, const std::string& path)
+{
+    const ReportTemplate t = Plantilla(empresa);
+    ReportEngine engine(t, Enlaces(certificado, empresa));
+    PdfWriter writer(path);
+    PageQueue queue(writer);
+    engine.Prepare(queue);
+}
+
+}  // namespace rpt
