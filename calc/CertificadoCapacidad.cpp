@@ -21,6 +21,13 @@ std::string Pesos(const plat::TField& campo)
     return "$ " + plat::FormatFloat("#,##0", campo.AsFloat());
 }
 
+// The instalment and the difference may carry cents; shown only then.
+std::string PesosYCentavos(const plat::TField& campo)
+{
+    const double valor = campo.AsFloat();
+    return "$ " + plat::FormatFloat(valor == std::floor(valor) ? "#,##0" : "#,##0.00", valor);
+}
+
 std::string Fecha(const plat::TField& campo)
 {
     return campo.IsNull() ? std::string() : plat::FormatDateTime("dd/mm/yyyy", campo.AsDateTime());
@@ -107,7 +114,7 @@ std::string Descripcion(plat::TClientDataSet& c)
         texto += std::string(l.etiqueta) + ": " + valor + "\n";
     }
     if (!c.FieldByName("VAL_CUOT").IsNull()) {
-        texto += "Cuota solicitada: " + Pesos(c.FieldByName("VAL_CUOT")) + "\n";
+        texto += "Cuota solicitada: " + PesosYCentavos(c.FieldByName("VAL_CUOT")) + "\n";
         texto += "Veredicto: " + TextoVeredicto(c) + "\n";
     }
     return texto;
@@ -117,7 +124,7 @@ std::string TextoVeredicto(plat::TClientDataSet& c)
 {
     if (c.FieldByName("VAL_CUOT").IsNull())
         return {};
-    const std::string diferencia = Pesos(c.FieldByName("VAL_DIFE"));
+    const std::string diferencia = PesosYCentavos(c.FieldByName("VAL_DIFE"));
     if (c.FieldByName("IND_CABE").AsString() == "S")
         return "El descuento solicitado cabe dentro de la capacidad disponible (quedan " + diferencia + ")";
     return "El descuento solicitado no cabe dentro de la capacidad disponible (faltan " + diferencia + ")";

@@ -1,6 +1,7 @@
 #include "cli/ReportCommand.h"
 
 #include "cli/JsonRowWriter.h"
+#include "cli/CliSession.h"
 #include "cli/TerminalProgress.h"
 #include "cli/UsageErrors.h"
 
@@ -45,93 +46,7 @@ namespace cli {
 
 namespace {
 
-constexpr const char* kPrograma = "VNMQOLBA";
 const char* const kCampoInvalido = "Debe establecer un valor válido para el campo ";
-
-// --- Password and login -----------------------------------------------------
-
-std::string leerClave(const std::string& archivo)
-{
-    if (!archivo.empty()) {
-        std::ifstream in(archivo);
-        std::string linea;
-        if (!in || !std::getline(in, linea))
-            throw plat::EInOutError("No se pudo leer el archivo de la clave: " + archivo);
-        if (!linea.empty() && linea.back() == '\r')
-            linea.pop_back();
-        return linea;
-    }
-    if (const char* clave = std::getenv("VARUNO_PASSWORD"))
-        return clave;
-    throw plat::Exception("Falta la clave del usuario: use VARUNO_PASSWORD o --password-file");
-}
-
-Variant elemento(const Variant& arreglo, int i)
-{
-    return lib::TVProcThread::ValOfVarArray(arreglo, i, Variant());
-}
-
-bool verdadero(const Variant& v)
-{
-    return !v.IsEmptyOrNull() && v.AsBoolean();
-}
-
-// What the run needs from the login's answer.
-struct Sesion {
-    int32_t sessionId = 0;
-    std::string motor;  // engine code: the data module picks its statements by it
-    std::string formatoFecha = "dd/mm/yyyy";  // the session's short date format
-    uint8_t hilos = 1;
-    std::string tipoUsuario;
-};
-
-// The letter that gives the user's type in the permission string, and
-// whether it opens the program: D and A always, C when the fifth character
-// after it is "S".
-std::string permisoPrograma(const std::string& permisos)
-{
-    std::size_t p = std::string::npos;
-    for (const char letra : {'C', 'D', 'A'}) {
-        p = permisos.find(letra);
-        if (p != std::string::npos)
-            break;
-    }
-    if (p == std::string::npos)
-        throw plat::Exception("Tipo de Usuario Invalido");
-    const char tipo = permisos[p];
-    const bool permitido = tipo != 'C' || (p + 5 < permisos.size() && permisos[p + 5] == 'S');
-    if (!permitido)
-        throw plat::Exception("El usuario No Tiene Permisos Para Acceder Al programa");
-    return std::string(1, tipo);
-}
-
-Sesion iniciarSesion(data::SDCOMConnection& conexion, const ReportCommandOptions& o, const std::string& clave)
-{
-    std::vector<Variant> args = {plat::VarArrayOf({"NMQOLBA", Variant(o.user), Variant(clave), "D", int32_t{o.company},
-                                                   kPrograma, "127.0.0.1", "DCOM"}),
-                                 Variant(std::vector<Variant>{}), Variant("")};
-    if (conexion.AppServer().Call("ProgramLogin", args).AsInteger() == 1)
-        throw plat::Exception("Error al iniciar sesión: " + args[2].ToText());
-    const Variant& out = args[1];
-    if (verdadero(elemento(out, 4)))
-        throw plat::Exception("Varuno\r" + elemento(out, 3).ToText());
-    if (!verdadero(elemento(out, 6)))
-        throw plat::Exception("El Usuario \"" + o.user + "\" no tiene permisos para la(s) empresa(s) del sistema.");
-    Sesion s;
-    s.tipoUsuario = permisoPrograma(elemento(out, 11).ToText());
-    s.sessionId = elemento(out, 12).AsInteger();
-    s.motor = elemento(out, 0).ToText();
-    if (const std::string formato = plat::Trim(elemento(out, 13).ToText()); !formato.empty())
-        s.formatoFecha = formato;
-    const Variant hilos = elemento(out, 14);
-    if (!hilos.IsEmptyOrNull() && hilos.AsInteger() > 0)
-        s.hilos = static_cast<uint8_t>(hilos.AsInteger() & 0xFF);
-    if (s.hilos == 0)
-        s.hilos = 1;
-    std::vector<Variant> empresa = {plat::VarArrayOf({int32_t{o.company}})};
-    conexion.AppServer().Call("AsignaEmpresa", empresa);
-    return s;
-}
 
 // --- Population ---------------------------------------------------------------
 
@@ -258,12 +173,6 @@ std::string sinTextoFijo(const std::string& mensaje)
     return std::regex_replace(mensaje, fijo, "No se pudo conectar con el servidor $1: ");
 }
 
-std::string mensajeConexion(const data::EConnectionFailed& e, const ReportCommandOptions& o)
-{
-    if (e.ComputerName().empty())
-        return "No se pudo abrir la base de datos " + o.database + ": " + e.Cause();
-    return "No se pudo conectar con el servidor " + e.ComputerName() + ": " + e.Cause();
-}
 
 }  // namespace
 
@@ -392,7 +301,7 @@ void informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const 
 
 void RunReportCommand(const ReportCommandOptions& o)
 {
-    const std::string clave = leerClave(o.passwordFile);
+    const std::string clave = LeerClave(o.passwordFile);
     // Taken before logging in, so that a folder that cannot hold the file
     // fails at once; the target changes only when the whole file is written.
     if (std::error_code ec; std::filesystem::is_directory(o.out, ec))
@@ -400,22 +309,16 @@ void RunReportCommand(const ReportCommandOptions& o)
     rpt::TargetFile destino(o.out);
 
     data::SDCOMConnection conexion("DCOMCnction");
-    if (!o.database.empty()) {
-        ::setenv("VARUNO_EMBEDDED_DB", o.database.c_str(), 1);
-        server::RegisterEmbeddedServer();
-    } else {
-        conexion.SetComputerName(o.server);
-    }
-    conexion.SetServerName(std::string(data::ServerRegistry::kClassicProgId));
+    Conectar(conexion, o.database, o.server);
     try {
-        const Sesion sesion = iniciarSesion(conexion, o, clave);
+        const Sesion sesion = IniciarSesion(conexion, o.user, o.company, clave);
         TerminalProgress progreso(STDERR_FILENO);
         if (o.format == "json")
             informeJson(conexion, sesion, o, destino, progreso);
         else
             informeModulo(conexion, sesion, o, destino, progreso);
     } catch (const data::EConnectionFailed& e) {
-        throw plat::Exception(mensajeConexion(e, o));
+        throw plat::Exception(MensajeConexion(e, o.database));
     }
     destino.Commit();
 }

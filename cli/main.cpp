@@ -2,6 +2,7 @@
 // register themselves on the application; failures print their Spanish
 // message on standard error and end with the exit codes of UsageErrors.h.
 
+#include "cli/CertificateCommand.h"
 #include "cli/ReportCommand.h"
 #include "cli/SeedCommand.h"
 #include "cli/UsageErrors.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
     app.require_subcommand(1);
     cli::AddSeedCommand(app);
     cli::AddReportCommand(app);
+    cli::AddCertificateCommands(app);
     cli::UseSpanishUsage(app);
     try {
         app.parse(argc, argv);

@@ -1,0 +1,155 @@
+#include "cli/CertificateCommand.h"
+
+#include "cli/CliSession.h"
+#include "cli/UsageErrors.h"
+
+#include "calc/CertificadoCapacidad.h"
+#include "calc/CuotaSolicitada.h"
+#include "calc/NmQolbaLayouts.h"
+#include "data/SClientDataSet.h"
+#include "report/CertificadoReporte.h"
+#include "report/TargetFile.h"
+
+#include "platform/DateTime.h"
+#include "platform/Exception.h"
+#include "platform/FormatSettings.h"
+#include "platform/SystemError.h"
+#include "platform/Variant.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+namespace cli {
+
+namespace {
+
+struct Conexion {
+    std::string database, server, user, passwordFile;
+    int company = 0;
+};
+
+struct CertificadoOptions : Conexion {
+    std::string from, to, type = "N", contrato, cuota, out;
+    long long empleado = 0;
+};
+
+struct VerificarOptions : Conexion {
+    int numero = 0;
+};
+
+void agregarConexion(CLI::App* cmd, Conexion& o)
+{
+    auto* db = cmd->add_option("--db", o.database, "Base de datos: sqlite:RUTA o postgresql://...");
+    auto* srv = cmd->add_option("--server", o.server, "Servidor de aplicaciones: http(s)://HOST:PUERTO");
+    db->excludes(srv);
+    cmd->add_option("--user", o.user, "Código del usuario")->required();
+    cmd->add_option("--company", o.company, "Código de la empresa (1 a 32767)")->required()->check(NumberBetween(1, 32767));
+    cmd->add_option("--password-file", o.passwordFile, "Archivo cuya primera línea es la clave del usuario");
+}
+
+void exigirConexion(const Conexion& o)
+{
+    if (o.database.empty() == o.server.empty())
+        throw CLI::ValidationError("indique --db o --server");
+}
+
+plat::TDateTime fecha(const std::string& texto, const char* opcion)
+{
+    int y = 0, m = 0, d = 0;
+    char sobra = 0;
+    plat::TDateTime valor = 0;
+    if (std::sscanf(texto.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &sobra) != 3 || !plat::TryEncodeDate(y, m, d, valor))
+        throw plat::Exception(std::string(opcion) + ": «" + texto + "» no es una fecha AAAA-MM-DD válida");
+    return valor;
+}
+
+// Runs `trabajo` logged in; connection failures read as the report's do.
+template <typename Trabajo>
+void conSesion(const Conexion& o, Trabajo&& trabajo)
+{
+    const std::string clave = LeerClave(o.passwordFile);
+    data::SDCOMConnection conexion("DCOMCnction");
+    Conectar(conexion, o.database, o.server);
+    try {
+        IniciarSesion(conexion, o.user, o.company, clave);
+        trabajo(conexion);
+    } catch (const data::EConnectionFailed& e) {
+        throw plat::Exception(MensajeConexion(e, o.database));
+    }
+}
+
+void certificar(const CertificadoOptions& o)
+{
+    CertificadoCapacidad::Solicitud s;
+    s.empleado = o.empleado;
+    s.contrato = o.contrato;
+    s.inicio = fecha(o.from, "--from");
+    s.fin = fecha(o.to, "--to");
+    if (s.fin < s.inicio)
+        throw plat::Exception("--to no puede ser anterior a --from");
+    s.tipo = o.type.at(0);
+    if (!o.cuota.empty())
+        s.cuota = CuotaSolicitada::LeerCentavos(o.cuota, plat::CurrentFormatSettings());
+    if (std::error_code ec; std::filesystem::is_directory(o.out, ec))
+        throw plat::EInOutError("No se puede escribir el archivo " + o.out + ": " + plat::SystemErrorText(EISDIR));
+    rpt::TargetFile destino(o.out);
+    conSesion(o, [&](data::SDCOMConnection& conexion) {
+        const int32_t numero = CertificadoCapacidad::Emitir(conexion, s);
+        data::SClientDataSet certificado("CdsNmCerti");
+        CertificadoCapacidad::Leer(conexion, numero, certificado);
+        data::SClientDataSet empresa("CdsGnEmpre");
+        empresa.RemoteServer = &conexion;
+        NmQolbaLayouts::DefinirCdsGnEmpre(empresa);
+        empresa.Params().ParamByName("PSM_COD_EMPR").SetValue(plat::Variant(static_cast<int16_t>(o.company)));
+        empresa.Open();
+        rpt::EscribirCertificadoPdf(certificado, empresa, destino.TempPath());
+        destino.Commit();
+        std::cout << "Certificado " << numero << " escrito en " << o.out << '\n';
+        if (const std::string v = CertificadoCapacidad::TextoVeredicto(certificado); !v.empty())
+            std::cout << v << '\n';
+    });
+}
+
+void verificar(const VerificarOptions& o)
+{
+    conSesion(o, [&](data::SDCOMConnection& conexion) {
+        data::SClientDataSet certificado("CdsNmCerti");
+        CertificadoCapacidad::Leer(conexion, o.numero, certificado);
+        std::cout << CertificadoCapacidad::Descripcion(certificado);
+    });
+}
+
+}  // namespace
+
+void AddCertificateCommands(CLI::App& app)
+{
+    auto c = std::make_shared<CertificadoOptions>();
+    CLI::App* cmd = app.add_subcommand("certificado", "Expide el certificado de capacidad de endeudamiento de un contrato");
+    agregarConexion(cmd, *c);
+    cmd->add_option("--from", c->from, "Fecha inicial AAAA-MM-DD")->required();
+    cmd->add_option("--to", c->to, "Fecha final AAAA-MM-DD")->required();
+    cmd->add_option("--type", c->type, "Tipo de reporte: N nómina, P primas")->check(OneOf({"N", "P"}));
+    cmd->add_option("--empleado", c->empleado, "Identificación del empleado")->required()->check(
+        NumberBetween(1, 999'999'999'999'999'999));
+    cmd->add_option("--contrato", c->contrato, "Número del contrato (si el empleado tiene varios)");
+    cmd->add_option("--cuota", c->cuota, "Cuota mensual solicitada, con la coma o el punto antes de los decimales");
+    cmd->add_option("--out", c->out, "Archivo PDF del certificado")->required();
+    cmd->callback([c] {
+        exigirConexion(*c);
+        certificar(*c);
+    });
+
+    auto v = std::make_shared<VerificarOptions>();
+    CLI::App* ver = app.add_subcommand("verificar", "Muestra lo que certificó el certificado de un número");
+    agregarConexion(ver, *v);
+    ver->add_option("--numero", v->numero, "Número del certificado")->required()->check(NumberBetween(1, 2147483647));
+    ver->callback([v] {
+        exigirConexion(*v);
+        verificar(*v);
+    });
+}
+
+}  // namespace cli

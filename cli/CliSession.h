@@ -1,0 +1,38 @@
+#pragma once
+// The login of the batch commands: the connection to the in-process server
+// over --db or to the one at --server, the password (--password-file or
+// VARUNO_PASSWORD, never the command line) and ProgramLogin with the
+// checks of the module's own login. Failures raise plat::Exception with
+// their Spanish message.
+
+#include "data/EConnectionFailed.h"
+#include "data/SDCOMConnection.h"
+
+#include <cstdint>
+#include <string>
+
+namespace cli {
+
+inline constexpr const char* kPrograma = "VNMQOLBA";
+
+// What the commands need from the login's answer.
+struct Sesion {
+    int32_t sessionId = 0;
+    std::string motor;  // engine code: the data module picks its statements by it
+    std::string formatoFecha = "dd/mm/yyyy";  // the session's short date format
+    uint8_t hilos = 1;
+    std::string tipoUsuario;
+};
+
+std::string LeerClave(const std::string& archivo);
+
+// The embedded server on `database` (sqlite:PATH or postgresql://...) when
+// it is given, otherwise the server at `server`.
+void Conectar(data::SDCOMConnection& conexion, const std::string& database, const std::string& server);
+
+// Logs in and makes `company` the session's.
+Sesion IniciarSesion(data::SDCOMConnection& conexion, const std::string& user, int company, const std::string& clave);
+
+std::string MensajeConexion(const data::EConnectionFailed& e, const std::string& database);
+
+}  // namespace cli
