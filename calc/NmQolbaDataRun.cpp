@@ -60,6 +60,16 @@ std::string elementoTexto(const lib::TVProcThread& hilo, int i)
     return lib::TVProcThread::ValOfVarArray(hilo.DataOut, i, Variant("")).ToText();
 }
 
+// As elementoTexto, taking a packet's text instead of copying it: the
+// rows are about to live in the receivers.
+std::string tomarTexto(lib::TVProcThread& hilo, int i)
+{
+    Variant& salida = hilo.DataOut;
+    if (salida.IsArray() && i <= salida.HighBound() && salida[static_cast<std::size_t>(i)].IsString())
+        return std::move(salida[static_cast<std::size_t>(i)].Text());
+    return elementoTexto(hilo, i);
+}
+
 std::string unirLineas(const std::vector<std::string>& lineas)
 {
     std::string texto;
@@ -178,8 +188,8 @@ void NmQolbaDataRun::decodificar(lib::TVProcThread& hilo)
     // The targets keep their own order: the receivers need none.
     recibido->qolbe.SetIndexFieldNames("");
     recibido->detalle.SetIndexFieldNames("");
-    lib::CargarPaqueteCds(recibido->qolbe, elementoTexto(hilo, 0));
-    lib::CargarPaqueteCds(recibido->detalle, elementoTexto(hilo, 1));
+    lib::CargarPaqueteCds(recibido->qolbe, tomarTexto(hilo, 0));
+    lib::CargarPaqueteCds(recibido->detalle, tomarTexto(hilo, 1));
     recibidos_.at(static_cast<std::size_t>(hilo.ThreadIdx - 1)) = std::move(recibido);
 }
 
@@ -194,4 +204,7 @@ void NmQolbaDataRun::recibirResultado(lib::TVProcThread& hilo)
     }
     lineas_.push_back(elementoTexto(hilo, 2));
     contratosHechos_ += contratosTramo_.at(i);
+    // Every slice's thread stays in the list until the run ends: its
+    // packets, already merged, must not.
+    hilo.DataOut = Variant();
 }

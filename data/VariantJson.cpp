@@ -114,7 +114,7 @@ void append(std::string& out, const Variant& v, int depth)
     case VarType::Boolean: out += v.AsBoolean() ? "{\"b\":true}" : "{\"b\":false}"; break;
     case VarType::String:
         out += "{\"s\":";
-        JsonWriter::AppendString(out, v.AsString());
+        JsonWriter::AppendString(out, v.Text());
         out += '}';
         break;
     case VarType::Array: appendArray(out, v, depth); break;
@@ -126,7 +126,7 @@ void check(const Variant& v, int depth)
     switch (v.Type()) {
     case VarType::Double: checkFinite(v.AsDouble()); break;
     case VarType::Date: checkFinite(v.AsDateTime()); break;
-    case VarType::String: JsonWriter::CheckUtf8(v.AsString()); break;
+    case VarType::String: JsonWriter::CheckUtf8(v.Text()); break;
     case VarType::Array:
         if (depth >= VariantJson::kMaxDepth)
             refuseDepth();

@@ -13,9 +13,9 @@ namespace lib {
 
 namespace {
 
-bool StartsWithXml(const std::string& text)
+bool StartsWithXml(std::string_view text)
 {
-    return text.rfind("<?xml", 0) == 0;
+    return text.substr(0, 5) == "<?xml";
 }
 
 bool IsExcluded(const std::vector<std::string>& excluded, const std::string& name)
@@ -52,7 +52,7 @@ void CargarPaqueteCds(plat::TClientDataSet& Cds, const std::string& Source)
     if (Cds.Active())
         Cds.Close();
     Cds.FieldDefs().Clear();
-    const std::string packet = plat::Trim(Source);
+    const std::string_view packet = plat::TrimView(Source);  // a slice's packet runs to megabytes
     if (packet.empty()) {
         // Without fields of its own there is nothing to create: it stays closed.
         if (Cds.FieldCount() > 0)

@@ -176,11 +176,14 @@ int32_t TVProcThread::ExecRemoteFunctionTS(data::SDCOMConnection& DCOMConn, cons
             params.insert(params.end(), pDataIn.Elements().begin(), pDataIn.Elements().end());
         std::vector<Variant> args{Variant(std::move(params)), Variant()};
         const int32_t result = DCOMConn.AppServer().Call("Generic", args).AsInteger();
-        const Variant& results = args[1];
+        Variant& results = args[1];
         if (results.IsArray() && !results.Elements().empty()) {
             pStError = results[0].ToText();
-            if (results.Elements().size() > 1)
-                pDataOut = Variant(std::vector<Variant>(results.Elements().begin() + 1, results.Elements().end()));
+            // The packets move: a copy would hold each slice's rows twice.
+            std::vector<Variant>& elements = results.Elements();
+            if (elements.size() > 1)
+                pDataOut = Variant(std::vector<Variant>(std::make_move_iterator(elements.begin() + 1),
+                                                        std::make_move_iterator(elements.end())));
         }
         return result;
     } catch (const std::exception& e) {

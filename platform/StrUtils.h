@@ -12,6 +12,8 @@ namespace plat {
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
+// As Trim, a view into s: for texts too large to copy.
+std::string_view TrimView(std::string_view s);
 
 // ASCII letters only; other bytes untouched.
 std::string UpperCase(std::string_view s);

@@ -275,6 +275,20 @@ std::string Variant::ToText() const
     return IsEmptyOrNull() ? std::string() : AsString();
 }
 
+const std::string& Variant::Text() const
+{
+    if (!IsString())
+        throw EVariantError("La variante no es un texto");
+    return std::get<std::string>(value_);
+}
+
+std::string& Variant::Text()
+{
+    if (!IsString())
+        throw EVariantError("La variante no es un texto");
+    return std::get<std::string>(value_);
+}
+
 const std::vector<Variant>& Variant::Elements() const
 {
     if (!IsArray())

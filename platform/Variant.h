@@ -76,6 +76,10 @@ public:
 
     // Text with Empty and Null read as "".
     std::string ToText() const;
+    // A String's own text, neither converted nor copied (a data packet runs
+    // to megabytes); raises EVariantError for the other kinds.
+    const std::string& Text() const;
+    std::string& Text();
 
     // Arrays (always zero-based here). Non-arrays raise EVariantError
     // "La variante no es una matriz".

@@ -6,11 +6,17 @@
 #include "data/VariantJson.h"
 #include "platform/Exception.h"
 
+#include <chrono>
+
+#include <malloc.h>
+
 namespace server {
 
 using data::VariantJson;
 
 namespace {
+
+constexpr std::chrono::milliseconds kLongCall{250};
 
 void checkAll(const std::vector<plat::Variant>& values)
 {
@@ -39,6 +45,7 @@ plat::Variant InProcessRpcChannel::Call(const std::string& method, std::vector<p
         throw data::ERpcError(data::RpcStatus::NotFound, "Método remoto desconocido: " + method);
     checkAll(args);
 
+    const auto start = std::chrono::steady_clock::now();
     std::vector<plat::Variant> serverArgs = args;
     RpcCallContext context;
     context.peer = "en-proceso";
@@ -54,6 +61,11 @@ plat::Variant InProcessRpcChannel::Call(const std::string& method, std::vector<p
     }
     KeepSessionToken(context.issuedToken);
     args = std::move(serverArgs);
+    // As the HTTP server does after a long call: what the call freed (a
+    // slice's datasets) goes back to the system instead of staying with
+    // the worker thread's arena.
+    if (std::chrono::steady_clock::now() - start > kLongCall)
+        malloc_trim(0);
     return result;
 }
 

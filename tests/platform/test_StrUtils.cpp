@@ -30,6 +30,7 @@ TEST(TrimTest, RemovesControlCharactersAndBlanksOnly)
         EXPECT_EQ(Trim(c.text), c.both);
         EXPECT_EQ(TrimLeft(c.text), c.left);
         EXPECT_EQ(TrimRight(c.text), c.right);
+        EXPECT_EQ(TrimView(c.text), c.both);
     }
 }
 

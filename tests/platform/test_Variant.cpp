@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 
 using namespace plat;
 
@@ -125,6 +126,19 @@ TEST(VariantConversionTest, TextOfEachKind)
     EXPECT_EQ(Variant::FromDate(EncodeDateTime(2024, 3, 5, 10, 30, 0, 0)).AsString(), "05/03/2024 10:30:00");
     EXPECT_EQ(Variant::FromDate(EncodeDate(2024, 3, 5)).AsString(), "05/03/2024");
     EXPECT_THROW(VarArrayOf({1}).AsString(), EVariantError);
+}
+
+// A packet's text is reached, and taken, without a copy; other kinds are
+// not converted.
+TEST(VariantConversionTest, TextIsTheStringItself)
+{
+    Variant v(std::string(1000, 'x'));
+    const char* const stored = v.Text().data();
+    EXPECT_EQ(std::as_const(v).Text().data(), stored);
+    const std::string taken = std::move(v.Text());
+    EXPECT_EQ(taken.data(), stored);
+    for (const Variant& other : {Variant(), Variant::Null(), Variant(int32_t{5}), VarArrayOf({"a"})})
+        EXPECT_EQ(errorOf([&] { other.Text(); }), "La variante no es un texto") << other.TypeName();
 }
 
 TEST(VariantConversionTest, Dates)
