@@ -105,6 +105,23 @@ Sesion IniciarSesion(data::SDCOMConnection& conexion, const std::string& user, i
     return s;
 }
 
+NmQolbaDataRun::Sesion SesionDeEjecucion(const Sesion& sesion, const std::string& user, int company,
+                                         const std::string& server, int threads)
+{
+    NmQolbaDataRun::Sesion s;
+    s.SessionId = sesion.sessionId;
+    s.CodigoEmpresa = static_cast<int16_t>(company);
+    s.ClientDirIP = "127.0.0.1";
+    s.CodProg = kPrograma;
+    s.AliasConn = "NMQOLBA";
+    s.UserName = user;
+    s.TipoUsuario = sesion.tipoUsuario;
+    s.ParSrv = server;
+    s.Protocolo = "DCOM";
+    s.CantHilos = threads > 0 ? static_cast<uint8_t>(threads) : sesion.hilos;
+    return s;
+}
+
 std::string MensajeConexion(const data::EConnectionFailed& e, const std::string& database)
 {
     if (e.ComputerName().empty())

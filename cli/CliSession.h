@@ -5,6 +5,7 @@
 // checks of the module's own login. Failures raise plat::Exception with
 // their Spanish message.
 
+#include "calc/NmQolbaDataRun.h"
 #include "data/EConnectionFailed.h"
 #include "data/SDCOMConnection.h"
 
@@ -32,6 +33,10 @@ void Conectar(data::SDCOMConnection& conexion, const std::string& database, cons
 
 // Logs in and makes `company` the session's.
 Sesion IniciarSesion(data::SDCOMConnection& conexion, const std::string& user, int company, const std::string& clave);
+
+// The session the data run's workers work in; threads 0: the login's.
+NmQolbaDataRun::Sesion SesionDeEjecucion(const Sesion& sesion, const std::string& user, int company,
+                                         const std::string& server, int threads);
 
 std::string MensajeConexion(const data::EConnectionFailed& e, const std::string& database);
 

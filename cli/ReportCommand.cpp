@@ -203,22 +203,6 @@ void AddReportCommand(CLI::App& app)
 
 namespace {
 
-NmQolbaDataRun::Sesion sesionDeEjecucion(const Sesion& sesion, const ReportCommandOptions& o)
-{
-    NmQolbaDataRun::Sesion s;
-    s.SessionId = sesion.sessionId;
-    s.CodigoEmpresa = static_cast<int16_t>(o.company);
-    s.ClientDirIP = "127.0.0.1";
-    s.CodProg = kPrograma;
-    s.AliasConn = "NMQOLBA";
-    s.UserName = o.user;
-    s.TipoUsuario = sesion.tipoUsuario;
-    s.ParSrv = o.server;
-    s.Protocolo = "DCOM";
-    s.CantHilos = o.threads > 0 ? static_cast<uint8_t>(o.threads) : sesion.hilos;
-    return s;
-}
-
 // The data run into the given result datasets; its final message on
 // standard error. A worker's error fails the whole command: a report that
 // lacks some contracts must not look like a complete one.
@@ -253,8 +237,8 @@ void informeJson(data::SDCOMConnection& conexion, const Sesion& sesion, const Re
     NmQolbaLayouts::DefinirCdsDetProto(detalle);
     NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
     NmQolbaLayouts::DefinirCdsDetProto1(detalle1);
-    ejecutar(conexion, sesionDeEjecucion(sesion, o), poblacion, {qolbe, detalle, qolbe1, detalle1}, inicio,
-             fin, o, progreso);
+    ejecutar(conexion, SesionDeEjecucion(sesion, o.user, o.company, o.server, o.threads), poblacion,
+             {qolbe, detalle, qolbe1, detalle1}, inicio, fin, o, progreso);
     escribirJson(destino, qolbe, detalle, progreso);
 }
 
@@ -283,7 +267,7 @@ void informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const 
     progreso.Population();
     seleccionarPoblacion(dtm.QryNmContr, o, sesion);
     validar(dtm.QryNmContr, o, dtm.gDtFecInic, dtm.gDtFecFina);
-    ejecutar(conexion, sesionDeEjecucion(sesion, o), dtm.QryNmContr,
+    ejecutar(conexion, SesionDeEjecucion(sesion, o.user, o.company, o.server, o.threads), dtm.QryNmContr,
              {dtm.cdsQolbe, dtm.cdsDetProto, dtm.cdsQolbe1, dtm.cdsDetProto1}, dtm.gDtFecInic, dtm.gDtFecFina, o,
              progreso);
     progreso.Writing(0);

@@ -4,6 +4,7 @@
 
 #include "cli/CertificateCommand.h"
 #include "cli/ReportCommand.h"
+#include "cli/RequestsCommand.h"
 #include "cli/SeedCommand.h"
 #include "cli/UsageErrors.h"
 
@@ -19,6 +20,7 @@ int main(int argc, char** argv)
     cli::AddSeedCommand(app);
     cli::AddReportCommand(app);
     cli::AddCertificateCommands(app);
+    cli::AddRequestsCommand(app);
     cli::UseSpanishUsage(app);
     try {
         app.parse(argc, argv);

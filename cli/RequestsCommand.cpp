@@ -1,0 +1,111 @@
+#include "cli/RequestsCommand.h"
+
+#include "cli/CliSession.h"
+#include "cli/TerminalProgress.h"
+#include "cli/UsageErrors.h"
+
+#include "calc/LoteSolicitudes.h"
+#include "calc/RespuestasSolicitudes.h"
+#include "report/TargetFile.h"
+
+#include "platform/DateTime.h"
+#include "platform/Exception.h"
+#include "platform/FormatSettings.h"
+#include "platform/SystemError.h"
+#include "platform/TClientDataSet.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+namespace cli {
+
+namespace {
+
+struct RequestsOptions {
+    std::string database, server, user, passwordFile;
+    int company = 0;
+    std::string from, to, type = "N", in, out;
+    int threads = 0;
+};
+
+plat::TDateTime fecha(const std::string& texto, const char* opcion)
+{
+    int y = 0, m = 0, d = 0;
+    char sobra = 0;
+    plat::TDateTime valor = 0;
+    if (std::sscanf(texto.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &sobra) != 3 || !plat::TryEncodeDate(y, m, d, valor))
+        throw plat::Exception(std::string(opcion) + ": «" + texto + "» no es una fecha AAAA-MM-DD válida");
+    return valor;
+}
+
+void responder(const RequestsOptions& o)
+{
+    const plat::TDateTime inicio = o.type == "P" ? 0 : fecha(o.from, "--from");
+    const plat::TDateTime fin = fecha(o.to, "--to");
+    if (fin < inicio)
+        throw plat::Exception("--to no puede ser anterior a --from");
+    // The file and the target's folder are checked before logging in.
+    const std::vector<FilaTexto> tabla = LoteSolicitudes::LeerArchivo(o.in);
+    if (std::error_code ec; std::filesystem::is_directory(o.out, ec))
+        throw plat::EInOutError("No se puede escribir el archivo " + o.out + ": " + plat::SystemErrorText(EISDIR));
+    rpt::TargetFile destino(o.out);
+
+    const std::string clave = LeerClave(o.passwordFile);
+    data::SDCOMConnection conexion("DCOMCnction");
+    Conectar(conexion, o.database, o.server);
+    std::vector<SolicitudesCuota::Respuesta> respuestas;
+    try {
+        const Sesion sesion = IniciarSesion(conexion, o.user, o.company, clave);
+        TerminalProgress progreso(STDERR_FILENO);
+        LoteSolicitudes lote(conexion, SesionDeEjecucion(sesion, o.user, o.company, o.server, o.threads));
+        lote.Progreso = &progreso;
+        progreso.Population();
+        respuestas = lote.Responder(tabla, plat::CurrentFormatSettings(), inicio, fin, o.type.at(0));
+        progreso.Writing(static_cast<long>(respuestas.size()));
+    } catch (const data::EConnectionFailed& e) {
+        throw plat::Exception(MensajeConexion(e, o.database));
+    }
+    plat::TClientDataSet ds("cdsSolicitudes");
+    RespuestasSolicitudes::Definir(ds);
+    RespuestasSolicitudes::Llenar(ds, respuestas);
+    // The export goes through a temporary of its own and renames it over ours.
+    RespuestasSolicitudes::Guardar(ds, destino.TempPath());
+    destino.Commit();
+    int aprobadas = 0;
+    for (const SolicitudesCuota::Respuesta& r : respuestas)
+        aprobadas += r.Aprobada;
+    std::fprintf(stderr, "%zu solicitudes: %d aprobadas, %zu rechazadas; respuestas en %s\n", respuestas.size(),
+                 aprobadas, respuestas.size() - static_cast<std::size_t>(aprobadas), o.out.c_str());
+}
+
+}  // namespace
+
+void AddRequestsCommand(CLI::App& app)
+{
+    auto o = std::make_shared<RequestsOptions>();
+    CLI::App* cmd = app.add_subcommand("solicitudes", "Responde un archivo de solicitudes de cuota de una entidad");
+    auto* db = cmd->add_option("--db", o->database, "Base de datos: sqlite:RUTA o postgresql://...");
+    auto* srv = cmd->add_option("--server", o->server, "Servidor de aplicaciones: http(s)://HOST:PUERTO");
+    db->excludes(srv);
+    cmd->add_option("--user", o->user, "Código del usuario")->required();
+    cmd->add_option("--company", o->company, "Código de la empresa (1 a 32767)")->required()->check(NumberBetween(1, 32767));
+    cmd->add_option("--from", o->from, "Fecha inicial AAAA-MM-DD")->required();
+    cmd->add_option("--to", o->to, "Fecha final AAAA-MM-DD")->required();
+    cmd->add_option("--type", o->type, "Tipo de reporte: N nómina, P primas")->check(OneOf({"N", "P"}));
+    cmd->add_option("--threads", o->threads, "Hilos de ejecución, 1 a 255 (por omisión los de la sesión)")
+        ->check(NumberBetween(1, 255));
+    cmd->add_option("--in", o->in, "Archivo de solicitudes: CSV o .xlsx")->required();
+    cmd->add_option("--out", o->out, "Libro .xlsx de respuestas")->required();
+    cmd->add_option("--password-file", o->passwordFile, "Archivo cuya primera línea es la clave del usuario");
+    cmd->callback([o] {
+        if (o->database.empty() == o->server.empty())
+            throw CLI::ValidationError("indique --db o --server");
+        responder(*o);
+    });
+}
+
+}  // namespace cli
