@@ -1,10 +1,13 @@
 // The report's data run on a seeded company (20,000 contracts, 6 months of
 // history, embedded SQLite), in the same run:
-//  - the bare reading of the calculation base: one aggregate statement over
-//    NM_ACUMU for every contract and concept of June 2026, by the sqlite3
-//    command line; goal: the whole data run with 4 threads within 3x of it;
+//  - three references, each by the sqlite3 command line: the floor (all of
+//    NM_ACUMU read once; goal: the whole data run with 4 threads within 3x
+//    of it), the one-month aggregate (June's regular payments summed by
+//    contract and concept: no windows, no averaging, no join; easier than
+//    the work) and the fair one, calculation-base.sql (the same sums over
+//    each concept's own window, averaged, joined to the population);
 //  - the whole data run (population, slices, threads, server computation,
-//    packets, merge) with 1, 2 and 4 threads;
+//    packets, merge) with 1, 2, 4, 8 and 15 threads;
 //  - the data module's own generation, one server call per contract.
 //
 // Arguments: [contracts] [contracts for the data module's generation, 0:
@@ -49,14 +52,25 @@ using bench::seconds;
 const plat::TDateTime kStart = plat::EncodeDate(2026, 6, 1);
 const plat::TDateTime kEnd = plat::EncodeDate(2026, 6, 30);
 
-// What the calculation base reads at least: every payment of the period,
-// summed by contract and concept.
-const char* kBareReading =
+const char* kFloor = "SELECT SUM(CAN_ACUM), SUM(VAL_ACUM), SUM(BAS_ACUM), COUNT(*) FROM NM_ACUMU;";
+const char* kOneMonth =
     "SELECT COD_EMPL, NRO_CONT, COD_CONC, SUM(CAN_ACUM), SUM(VAL_ACUM), SUM(BAS_ACUM) FROM NM_ACUMU "
     "WHERE COD_EMPR = 1 AND TIP_LIQU = 'N' AND FEC_ACUM BETWEEN '2026-06-01' AND '2026-06-30' "
     "GROUP BY COD_EMPL, NRO_CONT, COD_CONC;";
 
+// Best of three runs of sqlite3 on the database; `input` is what follows
+// its file name on the command line: a statement in double quotes or
+// "< file".
+double sqliteSeconds(const std::string& dbPath, const std::string& input)
+{
+    const std::string command = "sqlite3 -readonly '" + dbPath + "' " + input + " > /dev/null";
+    return best(3, [&] {
+        if (std::system(command.c_str()) != 0)
+            throw std::runtime_error("sqlite3 failed: " + command);
+    });
+}
 
+std::string quoted(const char* statement) { return std::string("\"") + statement + "\""; }
 
 struct Fixture : bench::SeededServer {
     explicit Fixture(int contracts) : SeededServer(contracts, "varuno-bench-datarun") {}
@@ -142,19 +156,19 @@ int main(int argc, char** argv)
     try {
         Fixture f(contracts);
 
-        const std::string command = "sqlite3 -readonly '" + f.dbPath + "' \"" + kBareReading + "\" > /dev/null";
         if (std::system("command -v sqlite3 > /dev/null") != 0) {
-            std::printf("sqlite3 command line not found: no bare reading\n");
+            std::printf("sqlite3 command line not found: no references\n");
             return 1;
         }
-        const double bare = best(3, [&] {
-            if (std::system(command.c_str()) != 0)
-                throw std::runtime_error("sqlite3 failed: " + command);
-        });
-        std::printf("%-34s %8.3f s (best of 3)\n", "bare reading (sqlite3 aggregate)", bare);
+        const double floor = sqliteSeconds(f.dbPath, quoted(kFloor));
+        const double oneMonth = sqliteSeconds(f.dbPath, quoted(kOneMonth));
+        const double fair = sqliteSeconds(f.dbPath, std::string("< '") + VARUNO_BENCH_FAIR_SQL + "'");
+        std::printf("%-34s %8.3f s (best of 3)\n", "floor (sqlite3, all of NM_ACUMU)", floor);
+        std::printf("%-34s %8.3f s (best of 3)\n", "one-month aggregate (sqlite3)", oneMonth);
+        std::printf("%-34s %8.3f s (best of 3)\n", "fair reference (sqlite3)", fair);
 
         std::vector<std::pair<int, RunFigures>> runs;
-        for (const int threads : {4, 2, 1}) {
+        for (const int threads : {4, 1, 2, 8, 15}) {
             const RunFigures r = dataRun(f, static_cast<uint8_t>(threads));
             const std::string name = "data run, " + std::to_string(threads) + " thread(s)";
             print(name.c_str(), r);
@@ -167,9 +181,13 @@ int main(int argc, char** argv)
         const RunFigures module = moduleGeneration(f, moduleLimit);
         print("data module's own generation", module);
 
-        std::printf("\nratio data run (4 threads) / bare reading: %.2fx (goal <= 3x)\n", four / bare);
+        std::printf("\ndata run (4 threads) / floor: %.2fx (goal <= 3x)\n", four / floor);
+        std::printf("data run (4 threads) / one-month aggregate: %.2fx\n", four / oneMonth);
+        std::printf("data run (4 threads) / fair reference: %.2fx\n", four / fair);
+        const double one = runs[1].second.total;
         for (const auto& [threads, r] : runs)
-            std::printf("speed-up of %d thread(s) over 1: %.2fx\n", threads, runs.back().second.total / r.total);
+            std::printf("%2d thread(s): %.2fx the floor, %.2fx faster than 1\n", threads, r.total / floor,
+                        one / r.total);
         if (module.contracts > 0 && runs[0].second.contracts > 0) {
             const double perContractModule = module.total / static_cast<double>(module.contracts);
             const double perContractRun = four / static_cast<double>(runs[0].second.contracts);
