@@ -2,6 +2,7 @@
 
 #include "ui_TFrmNmQolba.h"
 
+#include "forms/CertificadoForma.h"
 #include "forms/TEstProcBarraQt.h"
 #include "forms/TEstProcEtiquetaQt.h"
 #include "forms/TFrmEspera.h"
@@ -106,6 +107,11 @@ TFrmNmQolba::TFrmNmQolba(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre, QWidg
     DtmNmQolba.SetConnection(DCOMCnction);
     auto reporte = std::make_unique<rpt::ReporteFRXQt>(this);
     reporte->Empresa = &CdsGnEmpre;  // the page header's logo
+    // The preview shows its own errors.
+    reporte->Certificado = [this](const rpt::PreparedReport& r, int pagina, QWidget* ventana) {
+        CertificadoDePagina(r, pagina, ventana);
+    };
+    FCertificado = std::make_unique<CertificadoForma>(DCOMCnction, CdsGnEmpre);
     FReporte = std::move(reporte);
     DtmNmQolba.Reporte = FReporte.get();
     // The report's captions follow the form's language.
@@ -142,6 +148,43 @@ void TFrmNmQolba::acomodar()
     ui->pnlCargando->setFont(cargando);
 }
 
+void TFrmNmQolba::CertificadoFilaActual()
+{
+    expedirCertificado(this);
+}
+
+// The detailed report gives each contract a title in the outline, in the
+// population's order: the last title at or before the page names it.
+void TFrmNmQolba::CertificadoDePagina(const rpt::PreparedReport& reporte, int pagina, QWidget* sobre)
+{
+    int contrato = 0;
+    for (const rpt::OutlineItem& titulo : reporte.outline)
+        contrato += titulo.level == 0 && titulo.page <= pagina ? 1 : 0;
+    if (contrato == 0 || contrato > DtmNmQolba.QryNmContr.RecordCount())
+        throw plat::Exception("La página " + std::to_string(pagina + 1) + " no es la de un contrato");
+    DtmNmQolba.QryNmContr.SetRecNo(contrato);
+    expedirCertificado(sobre);
+}
+
+void TFrmNmQolba::expedirCertificado(QWidget* sobre)
+{
+    plat::TClientDataSet& contratos = DtmNmQolba.QryNmContr;
+    plat::TClientDataSet& filas = DtmNmQolba.cdsQolbe;
+    if (!contratos.Active() || contratos.IsEmpty() || !filas.Active() || filas.IsEmpty())
+        throw plat::Exception("Genere primero el reporte: el certificado es del período de la última generación");
+    const plat::Variant empleado = contratos.FieldByName("COD_EMPL").AsVariant();
+    const std::string contrato = plat::Trim(contratos.FieldByName("NRO_CONT").AsString());
+    if (!filas.Locate("COD_EMPL;NRO_CONT", plat::VarArrayOf({empleado, plat::Variant(contrato)})))
+        throw plat::Exception("El contrato '" + contrato + "' no está en los resultados de la última generación");
+    CertificadoCapacidad::Solicitud s;
+    s.empleado = empleado.AsInt64();
+    s.contrato = contrato;
+    s.inicio = DtmNmQolba.gDtFecInic;
+    s.fin = DtmNmQolba.gDtFecFina;
+    s.tipo = DtmNmQolba.gStTipoReporte.empty() ? 'N' : DtmNmQolba.gStTipoReporte[0];
+    FCertificado->Expedir(s, sobre);
+}
+
 void TFrmNmQolba::enlazar()
 {
     const auto proceso = [this](QObject* sender) {
@@ -153,6 +196,11 @@ void TFrmNmQolba::enlazar()
     connect(imprimir, &QPushButton::clicked, this, proceso(imprimir));
     if (QAction* menu = MnPrincipal().findChild<QAction*>("MnPreliminar"))
         connect(menu, &QAction::triggered, this, proceso(menu));
+    auto* certificado = new QAction("Certificado de capacidad...", ui->VarunoDBgrid1);
+    certificado->setObjectName("MnCertificado");
+    ui->VarunoDBgrid1->addAction(certificado);
+    ui->VarunoDBgrid1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(certificado, &QAction::triggered, this, [this] { Proteger([this] { CertificadoFilaActual(); }); });
     const auto controles = [this](QObject* sender) {
         return [this, sender] { Proteger([this, sender] { ActualizarControles(sender); }); };
     };

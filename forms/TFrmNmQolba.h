@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class CertificadoForma;
 class IReporteFRX;
 class QObject;
 class TDtmGnLibre;
@@ -34,6 +35,10 @@ class TVInfoAyuda;
 
 namespace Ui {
 class TFrmNmQolba;
+}
+
+namespace rpt {
+struct PreparedReport;
 }
 
 class TFrmNmQolba : public TfrmFormaReporte {
@@ -58,6 +63,12 @@ public:
     void ActualizarControles(QObject* sender);
     void BitBtnActualizarClick();
     bool EnProceso() const { return FEnProceso; }
+    // The capacity certificate of the selected contract (the grid's action)
+    // or of the detailed report's page (its preview's), for the period and
+    // type of the last run; raises when there was no run.
+    void CertificadoFilaActual();
+    void CertificadoDePagina(const rpt::PreparedReport& reporte, int pagina, QWidget* sobre);
+    CertificadoForma& Certificado() { return *FCertificado; }
 
     char FormatoReporte() const;  // 'D', 'R', 'X'; 0 without a choice
     char TipoReporte() const;     // 'N', 'P'; 0 without a choice
@@ -109,6 +120,7 @@ private:
     void DtsFrmDataChange();
     [[noreturn]] void errorCampo(QWidget* campo, const std::string& caption);
     void restaurarControles();
+    void expedirCertificado(QWidget* sobre);
 
     std::unique_ptr<Ui::TFrmNmQolba> ui;
     std::unique_ptr<TEstProcBarraQt> FBarra;
@@ -117,6 +129,7 @@ private:
     std::unique_ptr<TEstProcEtiquetaQt> FLblItemActual;
     std::unique_ptr<TFrmEspera> FEspera;
     std::unique_ptr<IReporteFRX> FReporte;
+    std::unique_ptr<CertificadoForma> FCertificado;
     TVInfoAyuda* VInfoAyuda1 = nullptr;  // owned as a child of the form
     const data::ServerRegistry& FRegistry;
     plat::Variant FRutasAyuda;

@@ -232,10 +232,20 @@ QToolBar* ReportPreview::buildToolbar()
     toolbar_->addSeparator();
     addViewTools();
     toolbar_->addSeparator();
-    QAction* close = newAction("actCerrar", QStringLiteral("Cerrar"), QStringLiteral("Cerrar la vista previa (Esc)"));
-    connect(close, &QAction::triggered, this, &QDialog::reject);
-    toolbar_->addAction(close);
+    closeAction_ = newAction("actCerrar", QStringLiteral("Cerrar"), QStringLiteral("Cerrar la vista previa (Esc)"));
+    connect(closeAction_, &QAction::triggered, this, &QDialog::reject);
+    toolbar_->addAction(closeAction_);
     return toolbar_;
+}
+
+QAction* ReportPreview::AddAction(const char* name, const QString& text, std::function<void(int page)> action)
+{
+    QAction* added = newAction(name, text, text);
+    connect(added, &QAction::triggered, this, [this, action = std::move(action)] {
+        guarded([&] { action(view_->CurrentPage()); });
+    });
+    toolbar_->insertAction(closeAction_, added);
+    return added;
 }
 
 void ReportPreview::addFileTools()

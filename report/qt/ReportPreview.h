@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QKeySequence>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -58,6 +59,10 @@ public:
     void FindPrevious();
     void PageSetup();
 
+    // A caller's own entry in the toolbar, before "Cerrar": `action` gets the
+    // page shown (from 0); what it raises is shown as an error.
+    QAction* AddAction(const char* name, const QString& text, std::function<void(int page)> action);
+
 private:
     QToolBar* buildToolbar();
     void addFileTools();
@@ -83,6 +88,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     PreviewView* view_ = nullptr;
     QToolBar* toolbar_ = nullptr;
+    QAction* closeAction_ = nullptr;
     QSpinBox* pageNumber_ = nullptr;
     QLabel* pageLabel_ = nullptr;
     QLabel* zoomLabel_ = nullptr;

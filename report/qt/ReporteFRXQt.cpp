@@ -20,6 +20,9 @@ void ReporteFRXQt::Reportar(TDtmNmQolba& pDtm, const std::string& pStPlantilla, 
         return;
     }
     ReportPreview preview(std::move(report), parent_);
+    if (Certificado && pStPlantilla == "frxRNmQolba")
+        preview.AddAction("actCertificado", QStringLiteral("Certificado de capacidad"),
+                          [this, &preview](int pagina) { Certificado(preview.Report(), pagina, &preview); });
     preview.exec();
 }
 

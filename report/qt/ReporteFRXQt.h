@@ -32,6 +32,11 @@ public:
     // printer unless replaced.
     std::function<void(PreparedReport, bool imprimir)> Mostrar;
 
+    // When set, the preview of the detailed report (a contract per page)
+    // offers "Certificado de capacidad" for the page shown; the window is
+    // the preview, for the dialogs the action opens.
+    std::function<void(const PreparedReport&, int pagina, QWidget* ventana)> Certificado;
+
 private:
     QWidget* parent_;
 };

@@ -15,6 +15,8 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
+#include "platform/Exception.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -459,6 +461,23 @@ TEST_F(ReportPreviewTest, ALongReportReachesItsLastPage)
     const QRect last = preview->View().PageRect(19999);
     EXPECT_GT(last.bottom(), 0);
     EXPECT_LT(last.top(), preview->View().viewport()->height());
+}
+
+TEST_F(ReportPreviewTest, ACallersActionGetsThePageShownAndItsErrorsAreShown)
+{
+    open(fixtures::Report(3));
+    std::vector<int> paginas;
+    preview->AddAction("actPropia", QStringLiteral("Propia"), [&paginas](int pagina) {
+        paginas.push_back(pagina);
+        if (pagina == 2)
+            throw plat::Exception("La página 3 no es la de un contrato");
+    });
+    trigger("actSiguiente");
+    trigger("actPropia");
+    trigger("actUltima");
+    trigger("actPropia");
+    EXPECT_EQ(paginas, (std::vector<int>{1, 2}));
+    EXPECT_EQ(dialogs->error, QStringLiteral("La página 3 no es la de un contrato"));
 }
 
 }  // namespace
