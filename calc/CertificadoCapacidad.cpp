@@ -120,6 +120,13 @@ std::string Descripcion(plat::TClientDataSet& c)
     return texto;
 }
 
+std::string TextoCuota(plat::TClientDataSet& c)
+{
+    if (c.FieldByName("VAL_CUOT").IsNull())
+        return {};
+    return "Cuota mensual solicitada: " + PesosYCentavos(c.FieldByName("VAL_CUOT"));
+}
+
 std::string TextoVeredicto(plat::TClientDataSet& c)
 {
     if (c.FieldByName("VAL_CUOT").IsNull())

@@ -40,6 +40,9 @@ void Leer(data::SDCOMConnection& conexion, int32_t numero, data::SClientDataSet&
 // `nmqolba verificar` prints it.
 std::string Descripcion(plat::TClientDataSet& certificado);
 
+// "Cuota mensual solicitada: $ 1.200.000"; empty without instalment.
+std::string TextoCuota(plat::TClientDataSet& certificado);
+
 // "El descuento solicitado cabe ..." with what is left, or "no cabe" with
 // what is missing; empty for a certificate without instalment.
 std::string TextoVeredicto(plat::TClientDataSet& certificado);

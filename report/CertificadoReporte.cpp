@@ -35,6 +35,8 @@ ReportBindings Enlaces(plat::TClientDataSet& certificado, plat::TClientDataSet& 
     b.getValue = [&certificado](const std::string& nombre, plat::Variant& valor) {
         if (nombre == "gStLugarFecha")
             valor = plat::Variant(LugarYFecha(certificado));
+        else if (nombre == "gStCuota")
+            valor = plat::Variant(CertificadoCapacidad::TextoCuota(certificado));
         else if (nombre == "gStVeredicto")
             valor = plat::Variant(CertificadoCapacidad::TextoVeredicto(certificado));
         else if (nombre == "gStNomProg")

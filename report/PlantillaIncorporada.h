@@ -1,7 +1,7 @@
 #pragma once
 
 // The report templates compiled into the library from report/templates/
-// (frxRNmQolba, frxRNmQolbe, RptErrores), so a run needs no installed
+// (frxRNmQolba, frxRNmQolbe, frxRNmCerti, RptErrores), so a run needs no installed
 // files. A designer may point VARUNO_TEMPLATE_DIR at a folder holding
 // files of the same names (<name>.json): a file there wins over the
 // compiled text. An unknown name, or a file there that cannot be read,

@@ -54,6 +54,18 @@ with tempfile.TemporaryDirectory() as tmp:
     check(p.returncode == 1 and "No existe el certificado 999 en la empresa de la sesión" in p.stderr,
           f"verificar 999: {p.returncode} {p.stderr!r}")
 
+    # A designer's copy of the template wins over the compiled one.
+    designs = os.path.join(tmp, "plantillas")
+    os.mkdir(designs)
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "report", "templates", "frxRNmCerti.json")
+    with open(source, encoding="utf-8") as f, open(os.path.join(designs, "frxRNmCerti.json"), "w", encoding="utf-8") as g:
+        g.write(f.read().replace("CERTIFICADO DE CAPACIDAD DE ENDEUDAMIENTO", "CONSTANCIA DE CAPACIDAD"))
+    designed = os.path.join(tmp, "d.pdf")
+    p = subprocess.run([nmqolba, "certificado", *login, *period, "--empleado", emp, "--out", designed],
+                       env=dict(env, VARUNO_TEMPLATE_DIR=designs), capture_output=True, text=True)
+    text = subprocess.run(["pdftotext", "-enc", "UTF-8", designed, "-"], capture_output=True, text=True).stdout
+    check(p.returncode == 0 and "CONSTANCIA DE CAPACIDAD" in text, f"plantilla del diseñador: {p.stderr!r}")
+
     refused = os.path.join(tmp, "no.pdf")
     for args, message, code in [
         (["--empleado", emp, "--contrato", "NOEXISTE"], f"El contrato 'NOEXISTE' del empleado {emp} no es un contrato activo de la empresa 1", 1),
