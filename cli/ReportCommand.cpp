@@ -150,7 +150,7 @@ void escribirJson(const rpt::TargetFile& destino, plat::TClientDataSet& qolbe, p
     std::ofstream out(destino.TempPath(), std::ios::binary | std::ios::trunc);
     progreso.Writing((qolbe.Active() ? qolbe.RecordCount() : 0) + (detalle.Active() ? detalle.RecordCount() : 0));
     {
-        const auto fila = [&progreso] { progreso.RowWritten(); };
+        const auto fila = [&progreso](std::size_t filas) { progreso.RowsWritten(filas); };
         JsonRowWriter filas(out);
         filas.WriteText("{\"resultados\": ");
         filas.WriteRows(qolbe, fila);

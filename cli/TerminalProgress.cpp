@@ -85,12 +85,12 @@ void TerminalProgress::Writing(long total)
     draw(true);
 }
 
-void TerminalProgress::RowWritten()
+void TerminalProgress::RowsWritten(std::size_t rows)
 {
     if (!enabled_)
         return;
     std::lock_guard lock(mutex_);
-    ++written_;
+    written_ += static_cast<long>(rows);
     draw(written_ == toWrite_);
 }
 

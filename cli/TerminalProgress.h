@@ -32,7 +32,7 @@ public:
     void Population();
     void Avanzar(const NmQolbaDataRun::Avance& avance) override;
     void Writing(long total);  // total rows, 0 when not counted
-    void RowWritten();
+    void RowsWritten(std::size_t rows);
     // A line of its own, with the progress line cleared first.
     void Message(const std::string& text);
 

@@ -237,6 +237,10 @@ public:
     // RowString for string, memo and blob (bytes; valid until the next
     // change of the dataset). A null value reads as 0 / "".
     std::size_t StoredRowCount() const;
+    // The visible rows in the current order (filter and index applied), each
+    // as its row number for the readers below: several threads may then read
+    // them in that order while nothing changes the dataset.
+    std::vector<std::size_t> VisibleStoredRows();
     bool RowIsNull(std::size_t row, int field) const;
     int64_t RowInteger(std::size_t row, int field) const;
     double RowFloat(std::size_t row, int field) const;

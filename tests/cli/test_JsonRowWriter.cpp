@@ -106,6 +106,44 @@ TEST_F(JsonRows, EveryValueSpelledAsTheLibrarySpellsIt)
     EXPECT_EQ(WriterRows(ds), LibraryRows(ds));
 }
 
+// Without the currency field every value can be read as stored: the rows
+// go in blocks formatted side by side, still in the index's order.
+TEST_F(JsonRows, RowsFormattedInBlocksKeepTheirOrder)
+{
+    plat::TClientDataSet plain;
+    plain.AddField("COD_EMPL", plat::ftInteger);
+    plain.AddField("NOM_EMPL", plat::ftString, 60);
+    plain.AddField("FEC_INGR", plat::ftDate);
+    plain.AddField("VAL_INGR", plat::ftFloat);
+    plain.AddField("IND_SIND", plat::ftBoolean);
+    plain.SetIndexFieldNames("VAL_INGR");
+    plain.CreateDataSet();
+    const std::size_t rows = 3 * cli::JsonRowWriter::kBlockRows + 5;
+    for (std::size_t i = 0; i < rows; ++i) {
+        plain.Append();
+        plain.FieldByName("COD_EMPL").SetAsInteger(static_cast<int>(i));
+        if (i % 7 != 0)
+            plain.FieldByName("NOM_EMPL").SetAsString(i % 2 ? "ñandú \"" + std::to_string(i) : "x\ty");
+        plain.FieldByName("FEC_INGR").SetAsDateTime(40000 + static_cast<double>(i));
+        plain.FieldByName("VAL_INGR").SetAsFloat(static_cast<double>((i * 7919) % 1000) / 3.0);
+        plain.FieldByName("IND_SIND").SetAsBoolean(i % 3 == 0);
+        plain.Post();
+    }
+    std::size_t heard = 0;
+    std::ostringstream out;
+    {
+        cli::JsonRowWriter writer(out);
+        writer.WriteRows(plain, [&heard](std::size_t n) { heard += n; });
+    }
+    EXPECT_EQ(out.str(), LibraryRows(plain));
+    EXPECT_EQ(heard, rows);
+
+    plain.Append();
+    plain.FieldByName("NOM_EMPL").SetAsString("\xc3(");
+    plain.Post();
+    EXPECT_THROW(WriterRows(plain), plat::Exception);
+}
+
 TEST_F(JsonRows, AnEmptyOrClosedDatasetIsAnEmptyList)
 {
     EXPECT_EQ(WriterRows(ds), "[\n]");

@@ -1,5 +1,7 @@
-// Appending one dataset's rows to another: the merge of the packets that
-// worker threads return, where a row-by-row Post per value is the cost.
+// Rows in bulk: appending one dataset's rows to another (the merge of the
+// packets that worker threads return, where a row-by-row Post per value is
+// the cost), and the visible order as stored rows (for writers that read
+// rows side by side).
 
 #include "platform/TClientDataSet.h"
 
@@ -94,6 +96,20 @@ void TClientDataSet::AppendRecords(TClientDataSet& source)
     c.posKnown = false;
     notify(TDataChange::DataSetChanged);
     First();
+}
+
+std::vector<std::size_t> TClientDataSet::VisibleStoredRows()
+{
+    checkActive();
+    DataSetCore& c = core();
+    std::vector<std::size_t> stored(c.store.RowCount());
+    for (std::size_t i = 0; i < c.natural.size(); ++i)
+        stored[c.natural[i]] = i;
+    std::vector<std::size_t> rows;
+    rows.reserve(view().size());
+    for (const RowId id : view())
+        rows.push_back(stored[id]);
+    return rows;
 }
 
 }  // namespace plat
