@@ -74,9 +74,7 @@ TEST_P(SchemaTest, CreatingItAgainChangesNothing)
 TEST_P(SchemaTest, CalculationBaseReadsOnlyTheIndex)
 {
     if (!IsSqlite()) {
-        // Left to choose, PostgreSQL reads a table this small whole; a
-        // vacuumed table lets the index answer alone.
-        db->Execute("VACUUM NM_ACUMU");
+        // Left to choose, PostgreSQL reads a table this small whole.
         db->Execute("SET enable_seqscan = off");
         db->Execute("SET enable_bitmapscan = off");
     }
