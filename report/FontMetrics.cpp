@@ -199,6 +199,11 @@ void ToWinAnsi(std::string_view utf8, std::string& out)
     ForEachWinAnsi(utf8, [&](unsigned char b) { out.push_back(static_cast<char>(b)); });
 }
 
+char32_t FromWinAnsi(unsigned char byte)
+{
+    return byte >= 0x80 && byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
+}
+
 const FontMetrics& FontMetrics::Shared()
 {
     static const FontMetrics metrics;

@@ -22,6 +22,8 @@ std::string FontFile(const Font& font);
 std::string ToWinAnsi(std::string_view utf8);
 // The same into out (replacing what it held), keeping its storage.
 void ToWinAnsi(std::string_view utf8, std::string& out);
+// The character a WinAnsi byte stands for; 0 for the five bytes the code page leaves unassigned.
+char32_t FromWinAnsi(unsigned char byte);
 
 class FontMetrics {
 public:

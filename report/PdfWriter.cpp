@@ -11,6 +11,7 @@
 #include "report/TargetFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <deque>
 #include <functional>
@@ -146,7 +147,9 @@ private:
     {
         std::string fonts, images;
         for (std::size_t f = 0; f < fonts_.size(); ++f) {
-            PdfTrueTypeFont(fonts_[f].font).Write(file_, fonts_[f].number);
+            // Six capitals name a subset: one letter more for each face.
+            const std::string tag = std::string("VARUN") + static_cast<char>('A' + f % 26);
+            PdfTrueTypeFont(fonts_[f].font).Write(file_, fonts_[f].number, fonts_[f].shown, tag);
             fonts += " /F" + std::to_string(f + 1) + ' ' + Ref(fonts_[f].number);
         }
         for (std::size_t i = 0; i < imageObjects_.size(); ++i)
@@ -194,6 +197,9 @@ private:
     {
         ToWinAnsi(utf8, winAnsi_);
         content_.Text(font, t.font.size, t.font.color, X(x), Y(baseline), winAnsi_);
+        std::array<bool, 256>& shown = fonts_[static_cast<std::size_t>(font)].shown;
+        for (const char ch : winAnsi_)
+            shown[static_cast<unsigned char>(ch)] = true;
     }
 
     // Below the baseline by a tenth of the size, as thick as a regular stem.
@@ -250,7 +256,7 @@ private:
                 index = static_cast<int>(i);
         if (index < 0) {
             index = static_cast<int>(fonts_.size());
-            fonts_.push_back(EmbeddedFont{file, font, file_.Reserve()});
+            fonts_.push_back(EmbeddedFont{file, font, file_.Reserve(), {}});
         }
         faces_.push_back(LoadedFace{font.family, font.bold, font.italic, index});
         return index;
@@ -368,6 +374,7 @@ private:
         std::string file;
         Font font;
         int number;
+        std::array<bool, 256> shown{};  // the WinAnsi bytes its subset must draw
     };
 
     TargetFile target_;

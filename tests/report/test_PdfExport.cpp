@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <variant>
@@ -103,6 +104,17 @@ TEST_F(PdfExportTest, EveryFaceUsedIsEmbedded)
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"LiberationSans", "LiberationSans-Bold", "LiberationSans-Italic"}));
+}
+
+// Each face carries only the glyphs its texts show: a two-page report
+// stays small, and the reader sees each font as a subset.
+TEST_F(PdfExportTest, FacesCarryOnlyTheGlyphsShown)
+{
+    EXPECT_LT(std::filesystem::file_size(pdf_), 120'000u);
+    for (const auto& row : Rows(Shell("pdffonts '" + pdf_ + "'"), 2)) {
+        ASSERT_GE(row.size(), 5u);
+        EXPECT_EQ(row[4], "yes") << row[0];
+    }
 }
 
 // The same logo on both pages is one image object.
