@@ -15,6 +15,8 @@
 
 #include <array>
 #include <cmath>
+#include <exception>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -354,7 +356,7 @@ void TDtmNmQolba::CalcNivEndeud()
     };
 
     try {
-        ::CalcNivEndeud(FEntrada, FResultado, Progreso);
+        ::CalcNivEndeud(FEntrada, FResultado, FVentanaInfo);
     } catch (...) {
         // The detail rows made before the failure stay, as they would have been posted.
         AgregarDetalleProto(cdsDetProto, FResultado);
@@ -372,6 +374,15 @@ void TDtmNmQolba::CalcNivEndeud()
 
 void TDtmNmQolba::GenerarDatosReporte()
 {
+    const std::unique_ptr<IVentanaInfoProceso> ventana = CrearVentanaInfo ? CrearVentanaInfo() : nullptr;
+    FVentanaInfo = ventana.get();
+    // The window goes with this call; CalcNivEndeud called alone reports nowhere.
+    struct Soltar {
+        IVentanaInfoProceso*& ventana;
+        ~Soltar() { ventana = nullptr; }
+    } const soltar{FVentanaInfo};
+    if (FVentanaInfo)
+        FVentanaInfo->Inicializar(QryNmContr.Active() ? QryNmContr.RecordCount() : 0, true);
     estado("Generando datos de reporte.");
     try {
         cdsDetProto.EmptyDataSet();
@@ -386,29 +397,48 @@ void TDtmNmQolba::GenerarDatosReporte()
         QryNmContr.SetFilter("");
         QryNmContr.First();
         estado("Calculando Ingresos/Egresos...");
-        while (!QryNmContr.Eof() && !(OnDetener && OnDetener())) {
+        while (!QryNmContr.Eof() && (!FVentanaInfo || FVentanaInfo->ContinuarProceso())) {
+            if (FVentanaInfo)
+                FVentanaInfo->NombreItemActual(QryNmContr.FieldByName("COD_EMPL").AsString(), QryNmContr.RecNo());
             try {
                 CalcNivEndeud();
                 agregarResultado();
             } catch (...) {
                 QryNmContr.Next();
+                if (FVentanaInfo)
+                    FVentanaInfo->ItemActualTerminado();
                 throw;
             }
             QryNmContr.Next();
+            if (FVentanaInfo)
+                FVentanaInfo->ItemActualTerminado();
         }
+    } catch (const std::exception& error) {
+        finalizarGeneracion(error.what());
+        throw;
     } catch (...) {
-        estado("Generación de datos finalizada.");
+        finalizarGeneracion("");
         throw;
     }
+    finalizarGeneracion("");
+}
+
+void TDtmNmQolba::finalizarGeneracion(const std::string& error)
+{
     estado("Generación de datos finalizada.");
+    if (!FVentanaInfo)
+        return;
+    if (!error.empty())
+        FVentanaInfo->UltimoError(error);
+    FVentanaInfo->Finalizar();
 }
 
 void TDtmNmQolba::agregarResultado() { AgregarResultadoQolbe(cdsQolbe, FEntrada, FResultado); }
 
 void TDtmNmQolba::estado(const std::string& texto) const
 {
-    if (OnEstado)
-        OnEstado(texto);
+    if (FVentanaInfo)
+        FVentanaInfo->MensajeDelProceso(texto);
 }
 
 // ---- Population fields ----------------------------------------------------------------

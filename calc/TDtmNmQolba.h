@@ -15,7 +15,7 @@
 // that fails keeps the rows it made and lets the exception through.
 
 #include "calc/CalcNivEndeud.h"
-#include "calc/IProgresoCalculo.h"
+#include "calc/IVentanaInfoProceso.h"
 #include "data/SClientDataSet.h"
 #include "platform/DateTime.h"
 #include "platform/TClientDataSet.h"
@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -64,10 +65,9 @@ public:
     long double gExEgrnley = 0;
     double gDoDigifPorEnde = 0;
 
-    // ---- Where the generation reports (all optional) ------------------------
-    IProgresoCalculo* Progreso = nullptr;                   // concept being computed
-    std::function<void(const std::string&)> OnEstado;       // "Generando datos de reporte." ...
-    std::function<bool()> OnDetener;                        // true: stop before the next contract
+    // ---- Where the generation reports (both optional) -----------------------
+    // The process information window of one GenerarDatosReporte, freed at its end; null: none.
+    std::function<std::unique_ptr<IVentanaInfoProceso>()> CrearVentanaInfo;
     std::function<void(const std::string&)> OnTituloEmpleados;  // "Empleados (%d)"
 
     // ---- Excel listing (GenerarListadoExcel), set by the report form ----------
@@ -111,7 +111,9 @@ public:
     // The current contract of QryNmContr: its figures (UltimoResultado),
     // its detail rows appended to cdsDetProto, the report state updated.
     void CalcNivEndeud();
-    // cdsQolbe and cdsDetProto for the whole population.
+    // cdsQolbe and cdsDetProto for the whole population, followed in the
+    // window of CrearVentanaInfo, whose stop button ends the loop before the
+    // next contract. A failure becomes the window's last error and goes on.
     void GenerarDatosReporte();
     // cdsQolbe's visible fields, unfiltered, as the "Nivel Endeudamiento"
     // workbook (TscExcelExport: its messages, its file handling).
@@ -159,10 +161,12 @@ private:
     void leerConceptos();
     void agregarResultado();
     void estado(const std::string& texto) const;
+    void finalizarGeneracion(const std::string& error);
     void getValue(bool resumen, const std::string& pStNombre, plat::Variant& pVaValor) const;
 
     TDtmGnLibre& FGnLibre;
     data::SDCOMConnection* FConexion = nullptr;
+    IVentanaInfoProceso* FVentanaInfo = nullptr;  // while a generation runs
     std::vector<TConceptoProto> FConceptos;
     std::optional<std::string> FDigifIlegible;  // the generation's override text, when it is no number
     TEntradaNivEndeud FEntrada;

@@ -1,15 +1,16 @@
 #pragma once
 // "Información del Proceso": follows a long loop of the user-interface
-// thread item by item (the data module's own report generation): counter,
-// item and run times, the last error, a gauge going from green to red and a
-// stop button that the loop polls through ContinuarProceso. It processes
-// pending events itself, so the loop keeps it painted and stoppable.
+// thread item by item (the data module's own report generation, which the
+// module's objects give this window): counter, item and run times, the last
+// error, a gauge going from green to red and a stop button that the loop
+// polls through ContinuarProceso. It processes pending events itself, so
+// the loop keeps it painted and stoppable.
 //
 // Created, initialised, fed and finished by its caller, who frees it.
-// As the calculation's IProgresoCalculo it shows the concept being
-// computed. Nothing in it raises.
+// As the calculation's progress it shows the concept being computed.
+// Nothing in it raises.
 
-#include "calc/IProgresoCalculo.h"
+#include "calc/IVentanaInfoProceso.h"
 #include "forms/ColorAvance.h"
 #include "forms/TEstProcBarraQt.h"
 #include "platform/DateTime.h"
@@ -27,7 +28,7 @@ namespace Ui {
 class TFrmInfoP50;
 }
 
-class TFrmInfoP50 : public QDialog, public IProgresoCalculo {
+class TFrmInfoP50 : public QDialog, public IVentanaInfoProceso {
     Q_OBJECT
 
 public:
@@ -36,21 +37,21 @@ public:
 
     // Shows the window (not modal) for a run of pCantidadDeRegistros items;
     // pResetAll also clears errors and times and re-enables stopping.
-    void Inicializar(int32_t pCantidadDeRegistros, bool pResetAll);
-    void MensajeDelProceso(const std::string& Value);  // ignored once stopping
+    void Inicializar(int32_t pCantidadDeRegistros, bool pResetAll) override;
+    void MensajeDelProceso(const std::string& Value) override;  // ignored once stopping
     // Names the next item (or item pInRegActu) and starts its clock.
     void NombreItemActual(const std::string& Value);
-    void NombreItemActual(const std::string& Value, int32_t pInRegActu);
+    void NombreItemActual(const std::string& Value, int32_t pInRegActu) override;
     void EmpleadoActual(long double pIdentificacion, const std::string& pNombre);
     void EmpleadoActual(long double pIdentificacion, const std::string& pNombre, int32_t pInRegActu);
     // The item's and the run's times; the gauge one step on (or to pInRegActu).
-    void ItemActualTerminado();
+    void ItemActualTerminado() override;
     void EmpleadoActualTerminado();
     void EmpleadoActualTerminado(int32_t pInRegActu);
     // Empty clears the line; otherwise "<item>: <text>" and one more error.
-    void UltimoError(const std::string& Value);
-    void Finalizar();
-    bool ContinuarProceso() const { return FContinuarProceso; }
+    void UltimoError(const std::string& Value) override;
+    void Finalizar() override;
+    bool ContinuarProceso() const override { return FContinuarProceso; }
 
     // The concept being computed; the counter follows the contract.
     void Informar(const std::string& texto, int recNo) override;

@@ -1,8 +1,9 @@
 #include "host/ModuloObjetos.h"
 
 #include "calc/TDtmNmQolba.h"
-#include "forms/TFrmNmQolba.h"
 #include "forms/TEstProcTimerQt.h"
+#include "forms/TFrmInfoP50.h"
+#include "forms/TFrmNmQolba.h"
 #include "forms/TFrmProgress.h"
 #include "lib/TDtmGnLibre.h"
 #include "lib/UEstProc.h"
@@ -15,8 +16,8 @@
 
 namespace host {
 
-std::unique_ptr<QWidget> CrearFormaPrincipal(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre,
-                                             IFormaTraductor& traductor)
+std::unique_ptr<TFrmNmQolba> CrearFormaPrincipal(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre,
+                                                 IFormaTraductor& traductor)
 {
     auto forma = std::make_unique<TFrmNmQolba>(dtmNmQolba, dtmGnLibre);
     forma->setObjectName("FrmNmQolba");
@@ -45,18 +46,23 @@ ModuloObjetos::ModuloObjetos()
     LiberarEstProc();
     SetFabricaTimerEstProc([]() -> std::unique_ptr<IEstProcTimer> { return std::make_unique<TEstProcTimerQt>(); });
     dtmGnLibre_->ReporteErrores = rptErrores_.get();
-    auto& forma = static_cast<TFrmNmQolba&>(*frmNmQolba_);
-    notas_ = std::make_unique<NotasForma>(&forma.DCOMCnction, lib::VariablesSesion::Modulo().gStCodUsua,
-                                          forma.objectName().toStdString(), forma.TituloNotas);
-    forma.Notas = notas_.get();
+    notas_ = std::make_unique<NotasForma>(&frmNmQolba_->DCOMCnction, lib::VariablesSesion::Modulo().gStCodUsua,
+                                          frmNmQolba_->objectName().toStdString(), frmNmQolba_->TituloNotas);
+    frmNmQolba_->Notas = notas_.get();
+    dtmNmQolba_->CrearVentanaInfo = [forma = frmNmQolba_.get()]() -> std::unique_ptr<IVentanaInfoProceso> {
+        return std::make_unique<TFrmInfoP50>(forma);
+    };
 }
+
+QWidget& ModuloObjetos::FrmNmQolba() { return *frmNmQolba_; }
 
 ModuloObjetos::~ModuloObjetos()
 {
     // Its timer goes before the application, its controls with the form.
     LiberarEstProc();
     SetFabricaTimerEstProc({});
-    static_cast<TFrmNmQolba&>(*frmNmQolba_).Notas = nullptr;
+    dtmNmQolba_->CrearVentanaInfo = nullptr;
+    frmNmQolba_->Notas = nullptr;
     notas_.reset();
     dtmGnLibre_->ReporteErrores = nullptr;
     rptErrores_.reset();

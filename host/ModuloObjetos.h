@@ -2,9 +2,11 @@
 // The objects of one load of the module, held from VLuLoadDll to
 // VLuUnLoadDll: the two data modules, the main form and the progress
 // window; while they live, the shared process-state display (UEstProc)
-// refreshes on a Qt timer. The constructor creates them and the destructor frees them in
-// the order the unload needs (progress window; main form closed, so its
-// close handling runs, then freed; general library; calculation module).
+// refreshes on a Qt timer and the calculation module's own generation
+// shows its process information window over the main form. The constructor
+// creates them and the destructor frees them in the order the unload needs
+// (progress window; main form closed, so its close handling runs, then
+// freed; general library; calculation module).
 //
 // The general library is created before the calculation module because the
 // latter keeps a reference to it from its construction on. A constructor
@@ -19,14 +21,15 @@ class IRptErrores;
 class QWidget;
 class TDtmGnLibre;
 class TDtmNmQolba;
+class TFrmNmQolba;
 
 namespace host {
 
 // The report's main form TFrmNmQolba, named "FrmNmQolba"; it reads the
 // session from lib::VariablesSesion::Modulo() and logs in when first shown.
 // The translation service reaches it through `traductor`.
-std::unique_ptr<QWidget> CrearFormaPrincipal(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre,
-                                             IFormaTraductor& traductor);
+std::unique_ptr<TFrmNmQolba> CrearFormaPrincipal(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre,
+                                                 IFormaTraductor& traductor);
 // The progress window TFrmProgress, hidden, named "FrmProgress".
 std::unique_ptr<QWidget> CrearFormaProgreso(QWidget& frmNmQolba);
 
@@ -39,17 +42,17 @@ public:
 
     TDtmNmQolba& DtmNmQolba() { return *dtmNmQolba_; }
     TDtmGnLibre& DtmGnLibre() { return *dtmGnLibre_; }
-    QWidget& FrmNmQolba() { return *frmNmQolba_; }
+    QWidget& FrmNmQolba();
     QWidget& FrmProgress() { return *frmProgress_; }
 
 private:
     std::unique_ptr<IFormaTraductor> traductor_;
     std::unique_ptr<TDtmGnLibre> dtmGnLibre_;
     std::unique_ptr<TDtmNmQolba> dtmNmQolba_;
-    std::unique_ptr<QWidget> frmNmQolba_;
+    std::unique_ptr<TFrmNmQolba> frmNmQolba_;
     std::unique_ptr<QWidget> frmProgress_;
-    std::unique_ptr<IRptErrores> rptErrores_;
-    std::unique_ptr<IFormaNotas> notas_;  // the form's notes button, on the form's connection  // the general library's error report, over the main form
+    std::unique_ptr<IRptErrores> rptErrores_;  // the general library's error report, over the main form
+    std::unique_ptr<IFormaNotas> notas_;       // the form's notes button, on the form's connection
 };
 
 }  // namespace host

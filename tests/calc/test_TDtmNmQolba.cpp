@@ -9,6 +9,7 @@
 
 #include "platform/DataPacket.h"
 #include "platform/DateTime.h"
+#include "platform/Exception.h"
 #include "platform/FormatSettings.h"
 #include "platform/StrUtils.h"
 
@@ -259,6 +260,92 @@ TEST_P(DtmNmQolba, GenerationAgreesWithTheServerReportProcess)
                 caso.revisar(modulo.cdsQolbe, static_cast<int>(modulo.cdsDetProto.StoredRowCount()));
         }
     }
+}
+
+// What the generation tells its process information window, one line per call.
+class VentanaAnotada : public IVentanaInfoProceso {
+public:
+    VentanaAnotada(std::vector<std::string>& notas, int detenerEn, int fallarEn)
+        : FNotas(notas), FDetenerEn(detenerEn), FFallarEn(fallarEn)
+    {
+    }
+    ~VentanaAnotada() override { FNotas.push_back("liberada"); }
+    void Inicializar(int32_t n, bool reset) override
+    {
+        FNotas.push_back("inicializar " + std::to_string(n) + (reset ? " todo" : ""));
+    }
+    void MensajeDelProceso(const std::string& texto) override { FNotas.push_back(texto); }
+    void NombreItemActual(const std::string&, int32_t recNo) override
+    {
+        FNotas.push_back("item " + std::to_string(recNo));
+        FItem = recNo;
+    }
+    void ItemActualTerminado() override { FNotas.push_back("terminado"); }
+    void UltimoError(const std::string& texto) override { FNotas.push_back("error " + texto); }
+    void Finalizar() override { FNotas.push_back("finalizar"); }
+    bool ContinuarProceso() const override { return FDetenerEn == 0 || FItem < FDetenerEn; }
+    void Informar(const std::string&, int recNo) override
+    {
+        if (recNo == FFallarEn)
+            throw plat::Exception("Falla de prueba");
+    }
+
+private:
+    std::vector<std::string>& FNotas;
+    int FDetenerEn;
+    int FFallarEn;
+    int FItem = 0;
+};
+
+// The window is made for the generation and freed with it; each contract is
+// named before and finished after its computation; a stop or a failure ends
+// the loop with the rows made so far, and a failure is the last error.
+TEST_P(DtmNmQolba, GenerationFollowsItsContractsInItsOwnWindow)
+{
+    AbrirPoblacion();
+    const std::vector<std::string> inicio = {"inicializar " + std::to_string(dm.QryNmContr.RecordCount()) + " todo",
+                                             "Generando datos de reporte.", "Calculando Ingresos/Egresos..."};
+    struct Caso {
+        const char* nombre;
+        int detenerEn;
+        int fallarEn;
+        int filas;
+        std::vector<std::string> final;
+    };
+    const std::vector<Caso> casos = {
+        {"se detiene en el segundo", 2, 0, 2,
+         {"item 1", "terminado", "item 2", "terminado", "Generación de datos finalizada.", "finalizar", "liberada"}},
+        {"falla en el segundo", 0, 2, 1,
+         {"item 1", "terminado", "item 2", "terminado", "Generación de datos finalizada.", "error Falla de prueba",
+          "finalizar", "liberada"}},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        std::vector<std::string> notas;
+        dm.CrearVentanaInfo = [&]() -> std::unique_ptr<IVentanaInfoProceso> {
+            return std::make_unique<VentanaAnotada>(notas, caso.detenerEn, caso.fallarEn);
+        };
+        if (caso.fallarEn > 0)
+            EXPECT_THROW(dm.GenerarDatosReporte(), plat::Exception);
+        else
+            dm.GenerarDatosReporte();
+        std::vector<std::string> esperadas = inicio;
+        esperadas.insert(esperadas.end(), caso.final.begin(), caso.final.end());
+        EXPECT_EQ(notas, esperadas);
+        EXPECT_EQ(dm.cdsQolbe.RecordCount(), caso.filas);
+    }
+
+    std::vector<std::string> notas;
+    dm.CrearVentanaInfo = [&]() -> std::unique_ptr<IVentanaInfoProceso> {
+        return std::make_unique<VentanaAnotada>(notas, 0, 0);
+    };
+    dm.GenerarDatosReporte();
+    EXPECT_EQ(dm.cdsQolbe.RecordCount(), dm.QryNmContr.RecordCount());
+    EXPECT_EQ(std::count(notas.begin(), notas.end(), "terminado"), dm.QryNmContr.RecordCount());
+    notas.clear();
+    dm.QryNmContr.First();
+    dm.CalcNivEndeud();
+    EXPECT_TRUE(notas.empty()) << "a contract computed alone reports to no window";
 }
 
 TEST_P(DtmNmQolba, ConceptStatementFollowsTheEngine)

@@ -1,19 +1,19 @@
 #include "forms/TFrmInfoP50.h"
 
 #include "calc/TDtmNmQolba.h"
-#include "forms/GenerarDatosConInfo.h"
-#include "lib/TDtmGnLibre.h"
+#include "host/ModuloObjetos.h"
 #include "platform/DateTime.h"
-#include "platform/Exception.h"
 #include "tests/calc/NmQolbaServerFixture.h"
 #include "tests/reportqt/QtTestApp.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -179,11 +179,12 @@ TEST_F(TFrmInfoP50Test, ExitButtonClosesTheWindow)
 
 }  // namespace
 
-// ---- The data module's generation followed in the window ------------------------------
+// ---- The module's own generation shows the window --------------------------------------
 
 namespace {
 
-class GeneracionConInfo : public qolbatest::NmQolbaServerTest {
+// The data module of one load of the module, on the test server.
+class GeneracionDelModulo : public qolbatest::NmQolbaServerTest {
 protected:
     void SetUp() override
     {
@@ -199,72 +200,65 @@ protected:
         dm.QryNmContr.Open();
     }
 
-    std::string texto(const char* nombre) const { return frm.findChild<QLabel*>(nombre)->text().toStdString(); }
+    // Looks at the window each time the generation lets events through;
+    // pressing its stop button once it names contract `detenerEn`.
+    void Vigilar(int detenerEn = 0)
+    {
+        QObject::connect(&vigia, &QTimer::timeout, [this, detenerEn] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* ventana = qobject_cast<TFrmInfoP50*>(w);
+                if (ventana == nullptr || !ventana->isVisible())
+                    continue;
+                vista = true;
+                sobreLaForma = ventana->parentWidget() == &modulo.FrmNmQolba();
+                mayorItem = std::max(mayorItem, ventana->ItemActual());
+                if (detenerEn > 0 && ventana->ItemActual() == detenerEn && ventana->ContinuarProceso())
+                    ventana->findChild<QPushButton*>("BDetenerProceso")->click();
+            }
+        });
+        vigia.start(0);
+    }
+
+    static int VentanasAbiertas()
+    {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += qobject_cast<TFrmInfoP50*>(w) != nullptr;
+        return n;
+    }
 
     QApplication& app = QtTestApp();  // before any widget
-    TDtmGnLibre lib;
-    TDtmNmQolba dm{lib};
-    TFrmInfoP50 frm;
+    host::ModuloObjetos modulo;
+    TDtmNmQolba& dm = modulo.DtmNmQolba();
+    QTimer vigia;
+    bool vista = false;
+    bool sobreLaForma = false;
+    int mayorItem = 0;
 };
 
-TEST_P(GeneracionConInfo, EveryContractIsCountedAndTheHooksAreRestored)
+TEST_P(GeneracionDelModulo, EveryContractIsFollowedInAWindowOverTheMainFormThatGoesAtTheEnd)
 {
     const int contratos = dm.QryNmContr.RecordCount();
     ASSERT_GT(contratos, 10);
-    GenerarDatosConInfo(dm, frm);
+    Vigilar();
+    dm.GenerarDatosReporte();
     EXPECT_EQ(dm.cdsQolbe.RecordCount(), contratos);
-    EXPECT_EQ(frm.Barra().Posicion(), contratos);
-    EXPECT_EQ(texto("LItemActual"), std::to_string(contratos) + " de " + std::to_string(contratos));
-    EXPECT_EQ(texto("LMensajeDelProceso"), "PROCESO TERMINADO");
-    EXPECT_EQ(frm.NumeroDeErroresProducidos(), 0);
-    EXPECT_EQ(dm.Progreso, nullptr);
-    EXPECT_FALSE(dm.OnDetener);
+    EXPECT_TRUE(vista);
+    EXPECT_TRUE(sobreLaForma);
+    EXPECT_EQ(mayorItem, contratos);
+    EXPECT_EQ(VentanasAbiertas(), 0) << "freed with the generation";
 }
 
-// The user presses the stop button while the third contract is computed.
-class VentanaQueDetiene : public TFrmInfoP50 {
-public:
-    void Informar(const std::string& texto, int recNo) override
-    {
-        TFrmInfoP50::Informar(texto, recNo);
-        if (recNo == 3)
-            BDetenerProcesoClick();
-    }
-};
-
-TEST_P(GeneracionConInfo, StopButtonEndsTheLoopBeforeTheNextContract)
+TEST_P(GeneracionDelModulo, StopButtonEndsTheLoopBeforeTheNextContract)
 {
-    VentanaQueDetiene ventana;
-    GenerarDatosConInfo(dm, ventana);
+    Vigilar(3);
+    dm.GenerarDatosReporte();
     EXPECT_EQ(dm.cdsQolbe.RecordCount(), 3) << "the contracts made so far stay";
-    EXPECT_EQ(ventana.Barra().Posicion(), 3);
-    EXPECT_EQ(ventana.findChild<QLabel*>("LMensajeDelProceso")->text().toStdString(), "PROCESO TERMINADO");
+    EXPECT_EQ(mayorItem, 3);
+    EXPECT_EQ(VentanasAbiertas(), 0);
 }
 
-// The calculation fails on the second contract.
-class VentanaQueFalla : public TFrmInfoP50 {
-public:
-    void Informar(const std::string& texto, int recNo) override
-    {
-        TFrmInfoP50::Informar(texto, recNo);
-        if (recNo == 2)
-            throw plat::Exception("Falla de prueba");
-    }
-};
-
-TEST_P(GeneracionConInfo, FailureBecomesTheLastErrorAndGoesOn)
-{
-    VentanaQueFalla ventana;
-    EXPECT_THROW(GenerarDatosConInfo(dm, ventana), plat::Exception);
-    EXPECT_EQ(ventana.NumeroDeErroresProducidos(), 1);
-    const std::string error = ventana.findChild<QLabel*>("LUltimoError")->text().toStdString();
-    EXPECT_NE(error.find(": Falla de prueba"), std::string::npos) << error;
-    EXPECT_EQ(ventana.Barra().Posicion(), 2) << "the failed contract is finished too";
-    EXPECT_FALSE(ventana.findChild<QPushButton*>("BDetenerProceso")->isEnabled());
-    EXPECT_EQ(dm.Progreso, nullptr);
-}
-
-INSTANTIATE_TEST_SUITE_P(Motores, GeneracionConInfo, testing::Values(qolbatest::Motor::Sqlite),
+INSTANTIATE_TEST_SUITE_P(Motores, GeneracionDelModulo, testing::Values(qolbatest::Motor::Sqlite),
                          qolbatest::NombreMotor);
 
 }  // namespace
