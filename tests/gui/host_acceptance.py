@@ -42,6 +42,8 @@ ABRIR_EXCEL = (1064, 224)
 PRELIMINAR = (527, 825)
 ACEPTAR_QBE = (583, 51)
 ACTUALIZAR = (1184, 385)  # on the progress page
+FILA_GRILLA = (180, 300)  # the grid's first row; the next ones 18 pixels below
+ALTO_FILA = 18
 # The progress page's gauge: its top border line and the rows inside it.
 GAUGE_X = range(40, 1230)
 GAUGE_BORDER_Y = 294
@@ -276,6 +278,31 @@ def month(first):
     return first, (first.replace(day=28) + datetime.timedelta(days=4)).replace(day=1) - datetime.timedelta(days=1)
 
 
+def certificate_from_row(form):
+    """The grid's context menu on a row certifies its contract for the period
+    just run, after the instalment typed into the question, in a preview of
+    its own. A contract without income in the period is refused with a
+    message; then the next row is tried."""
+    for row in range(8):
+        click(form, (FILA_GRILLA[0], FILA_GRILLA[1] + row * ALTO_FILA))
+        x('click', '3')
+        time.sleep(0.5)
+        key('Down', 'Return')  # the menu's one entry
+        wait_window('^Certificado de capacidad$', 'la pregunta de la cuota')
+        type_text('100000')
+        key('Return')
+        wait_window('^Certificado de capacidad$', 'la pregunta de la cuota', gone=True)
+        other = wait_window('^(?!Varuno - Reporte Nivel de Endeudamiento$)', 'el certificado o su rechazo')
+        if title(other).startswith('Vista previa - Certificado'):
+            key('Escape')
+            wait_window('^Vista previa - Certificado', 'la vista previa del certificado', gone=True)
+            print('certificado desde la fila %d de la grilla' % (row + 1))
+            return
+        key('Return')  # the refusal's message box
+        wait_window('^' + re.escape(title(other)) + '$', 'el mensaje del rechazo', gone=True)
+    fail('ninguna de las primeras filas de la grilla dio un certificado')
+
+
 def demo_session(env):
     """The demo company: calendar, selection, a preview of the last month and
     one listing per period; the second period's rows are computed anew."""
@@ -308,6 +335,7 @@ def demo_session(env):
         if visible('^Vista previa - '):
             x('windowclose', preview, check=False)
         wait_window('^Vista previa - ', 'la vista previa', gone=True)
+        certificate_from_row(form)
 
         # The same period as a listing, then a period two years before the
         # history: no income, so every row must change.
