@@ -3,6 +3,7 @@
 #include "ui_TFrmNmQolba.h"
 
 #include "forms/CertificadoForma.h"
+#include "forms/SolicitudesForma.h"
 #include "forms/TEstProcBarraQt.h"
 #include "forms/TEstProcEtiquetaQt.h"
 #include "forms/TFrmEspera.h"
@@ -35,6 +36,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 #include <fstream>
 
 using plat::Variant;
@@ -105,6 +107,7 @@ TFrmNmQolba::TFrmNmQolba(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre, QWidg
     VInfoAyuda1 = new TVInfoAyuda(this);
     VInfoAyuda1->setObjectName("VInfoAyuda1");
     DtmNmQolba.SetConnection(DCOMCnction);
+    FSolicitudes = std::make_unique<SolicitudesForma>(DCOMCnction);
     auto reporte = std::make_unique<rpt::ReporteFRXQt>(this);
     reporte->Empresa = &CdsGnEmpre;  // the page header's logo
     // The preview shows its own errors.
@@ -194,8 +197,14 @@ void TFrmNmQolba::enlazar()
     QPushButton* imprimir = findChild<QPushButton*>("BitBtnImprimir");
     connect(preliminar, &QPushButton::clicked, this, proceso(preliminar));
     connect(imprimir, &QPushButton::clicked, this, proceso(imprimir));
-    if (QAction* menu = MnPrincipal().findChild<QAction*>("MnPreliminar"))
+    if (QAction* menu = MnPrincipal().findChild<QAction*>("MnPreliminar")) {
         connect(menu, &QAction::triggered, this, proceso(menu));
+        if (auto* archivo = qobject_cast<QMenu*>(menu->parent())) {
+            QAction* solicitudes = archivo->addAction("Responder solicitudes de entidades...");
+            solicitudes->setObjectName("MnSolicitudes");
+            connect(solicitudes, &QAction::triggered, this, [this] { Proteger([this] { ResponderSolicitudes(); }); });
+        }
+    }
     auto* certificado = new QAction("Certificado de capacidad...", ui->VarunoDBgrid1);
     certificado->setObjectName("MnCertificado");
     ui->VarunoDBgrid1->addAction(certificado);
@@ -580,19 +589,7 @@ void TFrmNmQolba::ValidaParams()
     plat::TClientDataSet& poblacion = DtmNmQolba.QryNmContr;
     if (!poblacion.Active() || poblacion.IsEmpty())
         throw plat::Exception("No ha seleccionado una población para generar el reporte.");
-    DtmNmQolba.gDtFecInic = 0;
-    if (TipoReporte() == 'N') {
-        DtmNmQolba.gDtFecInic = fechaDe(ui->EdtFecInic->text());
-        if (DtmNmQolba.gDtFecInic <= 0)
-            errorCampo(ui->EdtFecInic, entreComillas(ui->lblFecInic->text()));
-    }
-    DtmNmQolba.gDtFecFina = fechaDe(ui->EdtFecFina->text());
-    if (DtmNmQolba.gDtFecFina <= 0)
-        errorCampo(ui->EdtFecFina, entreComillas(ui->lblFecFina->text()));
-    if (DtmNmQolba.gDtFecFina < DtmNmQolba.gDtFecInic)
-        throw plat::Exception(plat::Format("El campo %s no puede ser menor al campo %s",
-                                           {Variant(entreComillas(ui->lblFecFina->text())),
-                                            Variant(entreComillas(ui->lblFecInic->text()))}));
+    std::tie(DtmNmQolba.gDtFecInic, DtmNmQolba.gDtFecFina) = periodo();
     // Rows of another period would print under these dates.
     if (DtmNmQolba.gDtFecInic != FInicioGenerado || DtmNmQolba.gDtFecFina != FFinGenerado)
         FGenRepData = true;
@@ -623,6 +620,47 @@ void TFrmNmQolba::ValidaParams()
         throw plat::Exception("Para generar el reporte con mas de un empleado, debe deschequear la depuración.");
 }
 
+std::pair<plat::TDateTime, plat::TDateTime> TFrmNmQolba::periodo()
+{
+    plat::TDateTime inicio = 0;
+    if (TipoReporte() == 'N') {
+        inicio = fechaDe(ui->EdtFecInic->text());
+        if (inicio <= 0)
+            errorCampo(ui->EdtFecInic, entreComillas(ui->lblFecInic->text()));
+    }
+    const plat::TDateTime fin = fechaDe(ui->EdtFecFina->text());
+    if (fin <= 0)
+        errorCampo(ui->EdtFecFina, entreComillas(ui->lblFecFina->text()));
+    if (fin < inicio)
+        throw plat::Exception(plat::Format("El campo %s no puede ser menor al campo %s",
+                                           {Variant(entreComillas(ui->lblFecFina->text())),
+                                            Variant(entreComillas(ui->lblFecInic->text()))}));
+    return {inicio, fin};
+}
+
+void TFrmNmQolba::ResponderSolicitudes()
+{
+    const auto [inicio, fin] = periodo();
+    FSolicitudes->Responder(sesionCorrida(), {inicio, fin, TipoReporte() == 'P' ? 'P' : 'N'}, this);
+}
+
+NmQolbaDataRun::Sesion TFrmNmQolba::sesionCorrida() const
+{
+    NmQolbaDataRun::Sesion sesion;
+    sesion.SessionId = S.gInSessionId;
+    sesion.CodigoEmpresa = S.gSmCodEmpr;
+    sesion.ClientDirIP = S.gStDirIP;
+    sesion.CodProg = S.gStNomProg;
+    sesion.AliasConn = S.gStAliasConn;
+    sesion.UserName = S.gStCodUsua;
+    sesion.TipoUsuario = S.gStTipoUsua;
+    sesion.ParSrv = S.gStParSrv;
+    sesion.Protocolo = S.gStProtocol;
+    sesion.CantHilos = static_cast<uint8_t>(gSmCantHilos & 0xFF);
+    sesion.Registry = &FRegistry;
+    return sesion;
+}
+
 void TFrmNmQolba::ObtenerDatos()
 {
     if (!FGenRepData) {
@@ -641,19 +679,7 @@ void TFrmNmQolba::ObtenerDatos()
         ReiniciarProgreso(DtmNmQolba.QryNmContr.RecordCount());
         SetPageControlTab(*ui->pgCtrl, 1, true, true);
 
-        NmQolbaDataRun::Sesion sesion;
-        sesion.SessionId = S.gInSessionId;
-        sesion.CodigoEmpresa = S.gSmCodEmpr;
-        sesion.ClientDirIP = S.gStDirIP;
-        sesion.CodProg = S.gStNomProg;
-        sesion.AliasConn = S.gStAliasConn;
-        sesion.UserName = S.gStCodUsua;
-        sesion.TipoUsuario = S.gStTipoUsua;
-        sesion.ParSrv = S.gStParSrv;
-        sesion.Protocolo = S.gStProtocol;
-        sesion.CantHilos = static_cast<uint8_t>(gSmCantHilos & 0xFF);
-        sesion.Registry = &FRegistry;
-        NmQolbaDataRun corrida(DCOMCnction, sesion, DtmNmQolba.QryNmContr,
+        NmQolbaDataRun corrida(DCOMCnction, sesionCorrida(), DtmNmQolba.QryNmContr,
                                {DtmNmQolba.cdsQolbe, DtmNmQolba.cdsDetProto, DtmNmQolba.cdsQolbe1,
                                 DtmNmQolba.cdsDetProto1});
         bool armado = false;

@@ -21,10 +21,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CertificadoForma;
 class IReporteFRX;
+class SolicitudesForma;
 class QObject;
 class TDtmGnLibre;
 class TDtmNmQolba;
@@ -69,6 +71,10 @@ public:
     void CertificadoFilaActual();
     void CertificadoDePagina(const rpt::PreparedReport& reporte, int pagina, QWidget* sobre);
     CertificadoForma& Certificado() { return *FCertificado; }
+    // Answers a lender's request file for the form's period and type (the
+    // Archivo menu's action); independent of the last run's rows.
+    void ResponderSolicitudes();
+    SolicitudesForma& Solicitudes() { return *FSolicitudes; }
 
     char FormatoReporte() const;  // 'D', 'R', 'X'; 0 without a choice
     char TipoReporte() const;     // 'N', 'P'; 0 without a choice
@@ -121,6 +127,8 @@ private:
     [[noreturn]] void errorCampo(QWidget* campo, const std::string& caption);
     void restaurarControles();
     void expedirCertificado(QWidget* sobre);
+    std::pair<plat::TDateTime, plat::TDateTime> periodo();  // start 0 for bonuses
+    NmQolbaDataRun::Sesion sesionCorrida() const;
 
     std::unique_ptr<Ui::TFrmNmQolba> ui;
     std::unique_ptr<TEstProcBarraQt> FBarra;
@@ -130,6 +138,7 @@ private:
     std::unique_ptr<TFrmEspera> FEspera;
     std::unique_ptr<IReporteFRX> FReporte;
     std::unique_ptr<CertificadoForma> FCertificado;
+    std::unique_ptr<SolicitudesForma> FSolicitudes;
     TVInfoAyuda* VInfoAyuda1 = nullptr;  // owned as a child of the form
     const data::ServerRegistry& FRegistry;
     plat::Variant FRutasAyuda;
