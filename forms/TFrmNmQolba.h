@@ -26,8 +26,8 @@
 
 class CertificadoForma;
 class IReporteFRX;
-class SolicitudesForma;
 class QObject;
+class SolicitudesForma;
 class TDtmGnLibre;
 class TDtmNmQolba;
 class TEstProcBarraQt;
