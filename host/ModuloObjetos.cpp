@@ -9,6 +9,7 @@
 #include "lib/UEstProc.h"
 #include "lib/VariablesSesion.h"
 #include "notes/NotasForma.h"
+#include "qbe/qt/ManejadorErrores.h"
 #include "report/qt/RptErroresQt.h"
 #include "services/qt/TraductorServicio.h"
 
@@ -46,6 +47,10 @@ ModuloObjetos::ModuloObjetos()
     LiberarEstProc();
     SetFabricaTimerEstProc([]() -> std::unique_ptr<IEstProcTimer> { return std::make_unique<TEstProcTimerQt>(); });
     dtmGnLibre_->ReporteErrores = rptErrores_.get();
+    // The controls' own errors end where the form's do.
+    EstablecerManejadorErrores([forma = frmNmQolba_.get()](QWidget*, const std::exception* error) {
+        forma->AppException(error);
+    });
     notas_ = std::make_unique<NotasForma>(&frmNmQolba_->DCOMCnction, lib::VariablesSesion::Modulo().gStCodUsua,
                                           frmNmQolba_->objectName().toStdString(), frmNmQolba_->TituloNotas);
     frmNmQolba_->Notas = notas_.get();
@@ -62,6 +67,7 @@ ModuloObjetos::~ModuloObjetos()
     LiberarEstProc();
     SetFabricaTimerEstProc({});
     dtmNmQolba_->CrearVentanaInfo = nullptr;
+    EstablecerManejadorErrores({});
     frmNmQolba_->Notas = nullptr;
     notas_.reset();
     dtmGnLibre_->ReporteErrores = nullptr;

@@ -2,7 +2,8 @@
 // The objects of one load of the module, held from VLuLoadDll to
 // VLuUnLoadDll: the two data modules, the main form and the progress
 // window; while they live, the shared process-state display (UEstProc)
-// refreshes on a Qt timer and the calculation module's own generation
+// refreshes on a Qt timer, the errors of the controls' own handlers go to
+// the main form's error display and the calculation module's own generation
 // shows its process information window over the main form. The constructor
 // creates them and the destructor frees them in the order the unload needs
 // (progress window; main form closed, so its close handling runs, then

@@ -14,12 +14,12 @@ ManejadorErrores& handler()
     return h;
 }
 
-void mostrar(QWidget* origen, const QString& mensaje)
+void mostrar(QWidget* origen, const std::exception* error)
 {
     if (handler())
-        handler()(origen, mensaje);
+        handler()(origen, error);
     else
-        QMessageBox::critical(origen ? origen->window() : nullptr, QApplication::applicationName(), mensaje);
+        QMessageBox::critical(origen ? origen->window() : nullptr, QApplication::applicationName(), TextoError(error));
 }
 
 }  // namespace
@@ -29,13 +29,18 @@ void EstablecerManejadorErrores(ManejadorErrores h)
     handler() = std::move(h);
 }
 
+QString TextoError(const std::exception* error)
+{
+    return error ? QString::fromUtf8(error->what()) : QStringLiteral("Error desconocido");
+}
+
 void AtraparErrores(QWidget* origen, const std::function<void()>& action)
 {
     try {
         action();
     } catch (const std::exception& e) {
-        mostrar(origen, QString::fromUtf8(e.what()));
+        mostrar(origen, &e);
     } catch (...) {
-        mostrar(origen, QStringLiteral("Error desconocido"));
+        mostrar(origen, nullptr);
     }
 }

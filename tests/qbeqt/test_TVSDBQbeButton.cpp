@@ -43,7 +43,7 @@ protected:
                     d.SpdBttnCancelarClick();
             });
         };
-        EstablecerManejadorErrores([this](QWidget*, const QString& m) { errores << m; });
+        EstablecerManejadorErrores([this](QWidget*, const std::exception* e) { errores << TextoError(e); });
     }
 
     void TearDown() override { EstablecerManejadorErrores({}); }
