@@ -595,31 +595,6 @@ std::string NumeroSql(std::string_view text)
     return out;
 }
 
-bool EsNumeroSql(std::string_view text)
-{
-    std::size_t i = 0;
-    if (i < text.size() && text[i] == '-')
-        ++i;
-    const std::size_t digits = i;
-    while (i < text.size() && esDigito(text[i]))
-        ++i;
-    if (i == digits)
-        return false;
-    if (i < text.size() && text[i] == '.') {
-        const std::size_t fraction = ++i;
-        while (i < text.size() && esDigito(text[i]))
-            ++i;
-        if (i == fraction)
-            return false;
-    }
-    return i == text.size();
-}
-
-bool EsFechaValida(std::string_view text)
-{
-    return leerFechaQbe(text, {}).has_value();
-}
-
 std::string FechaSql(std::string_view text, std::string_view formatoFecha)
 {
     const std::optional<FechaLeida> fecha = leerFechaQbe(text, formatoFecha);

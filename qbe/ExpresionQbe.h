@@ -28,9 +28,6 @@ enum class TTipoOperando {
 std::string ValidarComparacion(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos,
                                std::string_view formatoFecha = {});
 
-// An SQL number: optional minus, digits, optionally "." and digits.
-bool EsNumeroSql(std::string_view text);
-
 // A typed number as SQL writes it: the session's decimal separator or the
 // point before the decimals ("1067625,5" gives "1067625.5"), no thousands
 // separator. Otherwise EConvertError naming the accepted forms; also for
@@ -39,10 +36,8 @@ bool EsNumeroSql(std::string_view text);
 std::string NumeroSql(std::string_view text);
 
 // A date, optionally followed by a time, written in the session's short
-// date format or in one of the dialog's date output formats.
-bool EsFechaValida(std::string_view text);
-
-// Such a date as a statement's literal content (unquoted): as typed when
+// date format or in one of the dialog's date output formats, as a
+// statement's literal content (unquoted): as typed when
 // it is the session's format written in full ("01/02/1980"), else ISO
 // ("2026-05-26", "2026-05-26 10:30:00"), which both databases read as that
 // date. `formatoFecha`, the format the dialog writes picked dates with, is

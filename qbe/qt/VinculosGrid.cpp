@@ -80,11 +80,6 @@ bool EsVinculoWeb(std::string_view destino)
     return upper(destino).find("HTTP") != std::string::npos;
 }
 
-std::string LineaComandoVinculo(std::string_view destino, std::string_view condicion)
-{
-    return std::string(destino) + " " + quoted(condicion);
-}
-
 std::vector<std::string> ArgumentosVinculo(std::string_view destino, std::string_view condicion)
 {
     std::vector<std::string> argumentos;

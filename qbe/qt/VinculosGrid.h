@@ -20,12 +20,10 @@ inline constexpr std::size_t kMaximoVinculo = 255;
 std::string CondicionVinculo(std::string_view campo, bool esTexto, std::string_view texto);
 // A target naming no "HTTP" (in any case) is a command line.
 bool EsVinculoWeb(std::string_view destino);
-// target + ' ' + '"' + condition + '"'.
-std::string LineaComandoVinculo(std::string_view destino, std::string_view condicion);
-// The same command as a program and its arguments, run without a shell: the
-// target is split as a command line (blanks, double quotes), and the
-// condition, which carries the row's value, is one argument of its own, so
-// no value can add a command.
+// The command line target + ' ' + '"' + condition + '"' as a program and
+// its arguments, run without a shell: the target is split as a command line
+// (blanks, double quotes), and the condition, which carries the row's value,
+// is one argument of its own, so no value can add a command.
 std::vector<std::string> ArgumentosVinculo(std::string_view destino, std::string_view condicion);
 // The web address: the block after "K=" decoded, the company put into its
 // third piece, the condition appended, encoded again.

@@ -94,18 +94,11 @@ TEST(ExpresionQbe, Fechas)
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);
-        EXPECT_EQ(EsFechaValida(c.texto), c.valida);
+        if (c.valida)
+            EXPECT_NO_THROW(FechaSql(c.texto));
+        else
+            EXPECT_THROW(FechaSql(c.texto), plat::EConvertError);
     }
-}
-
-TEST(ExpresionQbe, NumerosSql)
-{
-    EXPECT_TRUE(EsNumeroSql("100"));
-    EXPECT_TRUE(EsNumeroSql("-2.50"));
-    EXPECT_FALSE(EsNumeroSql("1,5"));
-    EXPECT_FALSE(EsNumeroSql("1e5"));
-    EXPECT_FALSE(EsNumeroSql("-"));
-    EXPECT_FALSE(EsNumeroSql(".5"));
 }
 
 TEST(ExpresionQbe, CitarDoblaComillasYRechazaNulo)

@@ -384,12 +384,11 @@ TEST(ScramblerRules, OrderIsInterleavedAndDecodingStopsAtTildeOrBadGroup)
     EXPECT_EQ(Codificar(std::string(300, 'q')).size(), 3u * 255u);
 }
 
-TEST(LinkTexts, ConditionAndCommandLine)
+TEST(LinkTexts, ConditionAndCommandArguments)
 {
     EXPECT_EQ(CondicionVinculo("COD_EMPL", true, "E1"), "AND UPPER(COD_EMPL) = UPPER (E1)");
     EXPECT_EQ(CondicionVinculo("VAL_SUEL", false, "1.000,50"), "AND VAL_SUEL=1.000,50");
     EXPECT_EQ(CondicionVinculo("X", true, ""), "");
-    EXPECT_EQ(LineaComandoVinculo("prog -a", ""), "prog -a \"\"");
     // A value cannot add a command: it stays one argument, and no shell reads it.
     EXPECT_EQ(ArgumentosVinculo("\"/opt/mis programas/emple\" -e 1", "AND NOM_EMPL='x\"; rm -rf ~; \"'"),
               (std::vector<std::string>{"/opt/mis programas/emple", "-e", "1", "AND NOM_EMPL='x\"; rm -rf ~; \"'"}));
