@@ -30,7 +30,9 @@ std::string PesosYCentavos(const plat::TField& campo)
 
 std::string Fecha(const plat::TField& campo)
 {
-    return campo.IsNull() ? std::string() : plat::FormatDateTime("dd/mm/yyyy", campo.AsDateTime());
+    // Day 0 is the bonus report's start: no date of the payroll.
+    return campo.IsNull() || campo.AsDateTime() <= 0 ? std::string()
+                                                     : plat::FormatDateTime("dd/mm/yyyy", campo.AsDateTime());
 }
 
 struct Linea {

@@ -86,7 +86,8 @@ void certificar(const CertificadoOptions& o)
     CertificadoCapacidad::Solicitud s;
     s.empleado = o.empleado;
     s.contrato = o.contrato;
-    s.inicio = fecha(o.from, "--from");
+    // The bonus report runs from the start of the history, as the report does.
+    s.inicio = o.type == "P" ? 0 : fecha(o.from, "--from");
     s.fin = fecha(o.to, "--to");
     if (s.fin < s.inicio)
         throw plat::Exception("--to no puede ser anterior a --from");

@@ -16,7 +16,7 @@ struct Rewording {
 // The messages of the parser in use; one that is not listed reads as the
 // last line's generic text, never in English.
 const Rewording kRewordings[] = {
-    {R"(A subcommand is required)", "falta la orden (seed o report)"},
+    {R"(A subcommand is required)", "falta la orden (seed, report, certificado, verificar o solicitudes)"},
     {R"((\S+) is required)", "falta la opción $1"},
     {R"(The following arguments? (?:was|were) not expected: (.*))", "no se reconoce: $1"},
     {R"((\S+) excludes (\S+))", "$1 no se puede usar junto con $2"},

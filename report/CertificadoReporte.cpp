@@ -27,6 +27,16 @@ std::string LugarYFecha(plat::TClientDataSet& c)
     return lugar.empty() ? fecha : lugar + ", " + fecha;
 }
 
+// The bonus report counts from the start of the history: only its end says anything.
+std::string Periodo(plat::TClientDataSet& c)
+{
+    const std::string fin = plat::FormatDateTime("dd/mm/yyyy", c.FieldByName("FEC_FINA").AsDateTime());
+    if (c.FieldByName("TIP_REPO").AsString() == "P")
+        return "la nómina de primas hasta el " + fin;
+    return "la nómina del período del " + plat::FormatDateTime("dd/mm/yyyy", c.FieldByName("FEC_INIC").AsDateTime()) +
+           " al " + fin;
+}
+
 ReportBindings Enlaces(plat::TClientDataSet& certificado, plat::TClientDataSet& empresa)
 {
     ReportBindings b;
@@ -35,6 +45,8 @@ ReportBindings Enlaces(plat::TClientDataSet& certificado, plat::TClientDataSet& 
     b.getValue = [&certificado](const std::string& nombre, plat::Variant& valor) {
         if (nombre == "gStLugarFecha")
             valor = plat::Variant(LugarYFecha(certificado));
+        else if (nombre == "gStPeriodo")
+            valor = plat::Variant(Periodo(certificado));
         else if (nombre == "gStCuota")
             valor = plat::Variant(CertificadoCapacidad::TextoCuota(certificado));
         else if (nombre == "gStVeredicto")

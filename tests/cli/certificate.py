@@ -79,6 +79,9 @@ with tempfile.TemporaryDirectory() as tmp:
     check(p.returncode == 1 and "no tiene ingresos de nómina" in p.stderr and not os.path.exists(refused),
           f"sin nómina: {p.returncode} {p.stderr!r}")
 
+    p = run()
+    check(p.returncode == 2 and "certificado, verificar" in p.stderr, f"sin orden: {p.returncode} {p.stderr!r}")
+
 for f in failures:
     print("FALLA:", f)
 sys.exit(1 if failures else 0)
