@@ -1,5 +1,8 @@
 #include "server/LoginMethods.h"
 
+#include "data/LoginAnswer.h"
+#include "data/LoginRequest.h"
+#include "data/PermissionString.h"
 #include "server/LoginThrottle.h"
 #include "server/PasswordHash.h"
 #include "server/RemoteMethodsArgs.h"
@@ -13,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 
 namespace server {
 
@@ -21,17 +25,6 @@ namespace {
 using plat::Variant;
 
 const char* const kInvalidCredentials = "Usuario o contraseña inválidos";
-const char* const kDefaultBlockMessage = "Verifique Permisos de Usuarios y Empresas. Bloqueado Acceso!";
-
-// The login array of the form (8 elements) or of a worker thread (9: a
-// trailing "N" that the server does not need).
-struct LoginRequest {
-    std::string user;
-    std::string password;
-    int32_t company = 0;
-    std::string program;
-    std::string peer;
-};
 
 struct UserRow {
     std::string code;  // as GN_USUAR spells it
@@ -47,20 +40,16 @@ struct CompanyRow {
     char type = 'D';
 };
 
-LoginRequest ReadLogin(const std::vector<Variant>& args, const std::string& peer)
+// The fields of the request as the server compares them; a blank address
+// is the transport's.
+data::LoginRequest ReadLogin(const std::vector<Variant>& args, const std::string& peer)
 {
-    const std::string method = "ProgramLogin";
-    const std::vector<Variant>& in = ArrayArg(args, 0, method);
-    if (in.size() < 8)
-        throw plat::EConvertError("Argumento inválido para ProgramLogin: se esperaban 8 elementos en el arreglo de "
-                                  "entrada");
-    LoginRequest r;
-    r.user = plat::UpperCase(plat::Trim(TextOf(in[1], method, "el usuario")));
-    r.password = TextOf(in[2], method, "la contraseña");
-    r.company = in[4].IsEmptyOrNull() ? 0 : IntegerOf(in[4], method, "la empresa");
-    r.program = plat::UpperCase(plat::Trim(TextOf(in[5], method, "el programa")));
-    const std::string ip = plat::Trim(TextOf(in[6], method, "la dirección IP"));
-    r.peer = ip.empty() ? peer : ip;
+    data::LoginRequest r = data::LoginRequest::FromArray(ArrayArg(args, 0, "ProgramLogin"));
+    r.user = plat::UpperCase(plat::Trim(r.user));
+    r.program = plat::UpperCase(plat::Trim(r.program));
+    r.address = plat::Trim(r.address);
+    if (r.address.empty())
+        r.address = peer;
     return r;
 }
 
@@ -146,34 +135,18 @@ std::pair<std::string, std::string> DatabaseAndServer(const DbConnection& db)
     return {database, authority.empty() ? "localhost" : authority};
 }
 
-std::string Join(const std::vector<std::string>& items)
+// The answer with nothing granted yet.
+data::LoginAnswer BlankAnswer(DbConnection& db, const ServerSettings& settings)
 {
-    std::string out;
-    for (std::size_t i = 0; i < items.size(); ++i)
-        out += (i ? "," : "") + items[i];
-    return out;
-}
-
-// The 16 elements of the answer, with nothing granted yet.
-std::vector<Variant> BlankAnswer(DbConnection& db, const ServerSettings& settings)
-{
-    const auto [database, server] = DatabaseAndServer(db);
-    return {Variant(db.EngineCode()),
-            Variant(database),
-            Variant(server),
-            Variant(""),
-            Variant(false),
-            Variant(false),
-            Variant(false),
-            Variant(""),
-            Variant(""),
-            Variant(settings.serverVersion),
-            Variant(plat::FormatDateTime(settings.shortDateFormat, plat::Now())),
-            Variant(""),
-            Variant(int32_t{0}),
-            Variant(settings.shortDateFormat),
-            Variant(static_cast<int16_t>(settings.workerThreads)),
-            Variant(settings.trace)};
+    data::LoginAnswer a;
+    a.engine = db.EngineCode();
+    std::tie(a.database, a.server) = DatabaseAndServer(db);
+    a.serverVersion = settings.serverVersion;
+    a.serverDate = plat::FormatDateTime(settings.shortDateFormat, plat::Now());
+    a.dateFormat = settings.shortDateFormat;
+    a.threads = static_cast<int16_t>(settings.workerThreads);
+    a.trace = settings.trace;
+    return a;
 }
 
 // A fixed hash to check against when the user is unknown, so that the
@@ -194,10 +167,10 @@ Variant Refuse(std::vector<Variant>& args, const std::string& message)
 Variant ProgramLogin(ServerContext& context, SessionStore& sessions, LoginThrottle& throttle, RpcCallContext& call,
                      std::vector<Variant>& args)
 {
-    const LoginRequest request = ReadLogin(args, call.peer);
+    const data::LoginRequest request = ReadLogin(args, call.peer);
     // The input array is a by-reference argument: the password must not
     // travel back with the answer.
-    args[0].Elements()[2] = Variant("");
+    args[0].Elements()[data::LoginRequest::Password] = Variant("");
     // The transport's address, not the one the caller says it has.
     const std::string address = LoginThrottle::AddressOf(call.peer);
     const std::string refusal = throttle.Refusal(request.user, address);
@@ -213,25 +186,24 @@ Variant ProgramLogin(ServerContext& context, SessionStore& sessions, LoginThrott
     }
     throttle.RecordSuccess(request.user);
 
-    std::vector<Variant> out = BlankAnswer(db, context.Settings());
+    data::LoginAnswer answer = BlankAnswer(db, context.Settings());
     args[2] = Variant("");
     if (user->blocked) {
-        out[3] = Variant(user->blockMessage.empty() ? kDefaultBlockMessage : user->blockMessage);
-        out[4] = Variant(true);
-        args[1] = Variant(std::move(out));
+        answer.blockMessage = user->blockMessage.empty() ? data::LoginAnswer::kDefaultBlockMessage : user->blockMessage;
+        answer.blocked = true;
+        args[1] = answer.Write();
         return Variant(int32_t{0});
     }
     const std::vector<CompanyRow> companies = UserCompanies(db, request.user, user->defaultType);
     if (companies.empty()) {
-        args[1] = Variant(std::move(out));
+        args[1] = answer.Write();
         return Variant(int32_t{0});
     }
 
     std::vector<std::string> codes, names;
     for (const CompanyRow& c : companies) {
         codes.push_back(std::to_string(c.code));
-        // A comma inside a name would shift the list the module splits.
-        names.push_back(plat::StringReplaceAll(c.name, ",", " "));
+        names.push_back(c.name);
     }
     const CompanyRow& company = ChosenCompany(companies, request.company);
     const bool allowed = ProgramAllowed(db, request.user, company.code, request.program);
@@ -242,15 +214,14 @@ Variant ProgramLogin(ServerContext& context, SessionStore& sessions, LoginThrott
     data.userType = std::string(1, company.type);
     data.program = request.program;
     data.company = company.code;
-    data.peer = request.peer;
+    data.peer = request.address;
     const SessionStore::Opened opened = sessions.Open(data);
 
-    out[6] = Variant(true);
-    out[7] = Variant(Join(codes));
-    out[8] = Variant(Join(names));
-    out[11] = Variant(PermissionString(company.code, company.type, allowed));
-    out[12] = Variant(static_cast<int32_t>(opened.sessionId));
-    args[1] = Variant(std::move(out));
+    answer.hasCompanies = true;
+    answer.SetCompanies(codes, names);
+    answer.permissions = data::PermissionString::Compose(company.code, company.type, allowed);
+    answer.sessionId = static_cast<int32_t>(opened.sessionId);
+    args[1] = answer.Write();
     call.issuedToken = opened.token;
     return Variant(int32_t{0});
 }
@@ -283,11 +254,6 @@ Variant ActualizarSalidas(SessionStore& sessions, RpcCallContext& call, std::vec
 }
 
 }  // namespace
-
-std::string PermissionString(int32_t company, char userType, bool programAllowed)
-{
-    return std::to_string(company) + userType + "0000" + (programAllowed ? "S" : "N");
-}
 
 void RegisterLoginMethods(RpcDispatcher& dispatcher, ServerContext& context, SessionStore& sessions)
 {

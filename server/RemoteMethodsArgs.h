@@ -1,9 +1,10 @@
 #pragma once
-// Reading the arguments of the remote methods: each reader names the
-// method and the argument in its Spanish error (plat::EConvertError), so a
-// caller that sends the wrong kind learns which one. Also the wrapper that
-// makes a lost PostgreSQL connection reconnect at the next call.
+// Reading the arguments of the remote methods (data/RpcArgs.h: each reader
+// names the method and the argument in its Spanish error), the suite's
+// indicator reading, and the wrapper that makes a lost PostgreSQL
+// connection reconnect at the next call.
 
+#include "data/RpcArgs.h"
 #include "server/RpcDispatcher.h"
 #include "server/ServerContext.h"
 
@@ -15,19 +16,14 @@
 
 namespace server {
 
-// The elements of argument `index` (from 0), which must be an array; an
-// Empty argument reads as no elements.
-const std::vector<plat::Variant>& ArrayArg(const std::vector<plat::Variant>& args, std::size_t index,
-                                           const std::string& method);
-
-// Element `index` of an array argument, or Empty when the array is shorter.
-const plat::Variant& ElementOr(const std::vector<plat::Variant>& elements, std::size_t index);
-
-// Conversions of one value; `what` names it in the error.
-std::string TextOf(const plat::Variant& value, const std::string& method, const std::string& what);
-int32_t IntegerOf(const plat::Variant& value, const std::string& method, const std::string& what);
-int64_t Int64Of(const plat::Variant& value, const std::string& method, const std::string& what);
-plat::TDateTime DateOf(const plat::Variant& value, const std::string& method, const std::string& what);
+// The argument readers live beside the wire, where the contracts' own
+// readers use them too.
+using data::ArrayArg;
+using data::DateOf;
+using data::ElementOr;
+using data::Int64Of;
+using data::IntegerOf;
+using data::TextOf;
 
 // The indicator reading of the suite: first letter of the trimmed,
 // upper-cased text, "N" when blank.

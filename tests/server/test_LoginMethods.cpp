@@ -4,6 +4,7 @@
 #include "test_LoginFixture.h"
 
 #include "data/ERpcError.h"
+#include "data/LoginAnswer.h"
 #include "data/HttpRpcChannel.h"
 #include "server/HttpRpcServer.h"
 #include "server/LoginMethods.h"
@@ -133,10 +134,28 @@ TEST_P(LoginTest, PermissionStringFollowsTheProgramRights)
     EXPECT_EQ(Login(*channel, "CONPER", "clave", 9).out[11].ToText(), "1C0000N");
 }
 
-TEST(PermissionString, TheTypeLetterIsTheFirstOfItsKind)
+// The clients read the server's answers through the shared contract: each
+// answer comes back element for element, kinds included, and names what
+// the raw positions say.
+TEST_P(LoginTest, TheSharedContractReadsAndWritesTheServersAnswers)
 {
-    EXPECT_EQ(server::PermissionString(12, 'C', true), "12C0000S");
-    EXPECT_EQ(server::PermissionString(3, 'A', false), "3A0000N");
+    AddUser("BLOQ", "clave", true, {1});
+    AddUser("SINEMP", "clave", false, {});
+    for (const auto& [user, password] : {std::pair{kDemoUser, kDemoPassword}, std::pair{"BLOQ", "clave"},
+                                         std::pair{"SINEMP", "clave"}}) {
+        SCOPED_TRACE(user);
+        server::InProcessRpcChannel fresh(app->Dispatcher());
+        std::vector<Variant> args = LoginArgs(user, password);
+        ASSERT_EQ(fresh.Call("ProgramLogin", args).AsInteger(), 0) << args[2].ToText();
+        const data::LoginAnswer answer = data::LoginAnswer::Read(args[1]);
+        EXPECT_TRUE(answer.Write().Identical(args[1]));
+        EXPECT_EQ(answer.engine, args[1][0].ToText());
+        EXPECT_EQ(answer.blocked, args[1][4].AsBoolean());
+        EXPECT_EQ(answer.hasCompanies, args[1][6].AsBoolean());
+        EXPECT_EQ(answer.permissions, args[1][11].ToText());
+        EXPECT_EQ(answer.sessionId, args[1][12].AsInteger());
+        EXPECT_EQ(answer.WorkerThreads(), settings.workerThreads);
+    }
 }
 
 TEST_P(LoginTest, MethodsNeedTheSessionToken)
