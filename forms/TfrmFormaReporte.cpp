@@ -10,7 +10,6 @@
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
 #include "platform/StrUtils.h"
-#include "platform/TRegistry.h"
 #include "platform/WideString.h"
 #include "qbe/qt/TVSDBQbeButton.h"
 
@@ -38,26 +37,6 @@ const std::string kFalloVLuError = "No se ha sido posible cargar la librería de
 QString q(const std::string& s)
 {
     return QString::fromStdString(s);
-}
-
-Variant elemento(const Variant& out, int i)
-{
-    return TFrmCliAncestro::ValOfVarArray(out, i, Variant());
-}
-
-std::vector<std::string> separarComas(const std::string& texto)
-{
-    std::vector<std::string> partes;
-    if (texto.empty())
-        return partes;
-    std::size_t desde = 0;
-    for (;;) {
-        const std::size_t coma = texto.find(',', desde);
-        partes.push_back(texto.substr(desde, coma == std::string::npos ? std::string::npos : coma - desde));
-        if (coma == std::string::npos)
-            return partes;
-        desde = coma + 1;
-    }
 }
 
 // The error-display library's kind letter.
@@ -187,173 +166,66 @@ void TfrmFormaReporte::FormCreate()
     S.gStDirIP = lib::TVProcThread::GetLocalIP();
     ponerGlifoNotas();
     sesionAConexion();
-    DCOMCnction.Open();
-    if (plat::UpperCase(S.gStProtocol) != "DCOM") {
-        std::vector<Variant> args{Variant(S.gStProtocol), Variant(S.gStParSrv)};
-        DCOMCnction.AppServer().Call("Set_Appserver", args);
-    }
-    std::string mensaje;
-    int32_t resultado = 0;
-    const Variant out = [&] {
-        std::vector<Variant> args{
-            plat::VarArrayOf({Variant(S.gStAliasConn), Variant(S.gStCodUsua), Variant(S.gStPassUsua),
-                              Variant(S.gStTipoUsua), Variant(int32_t{plat::StrToIntDef(S.gStCodEmpr, 0)}),
-                              Variant(S.gStNomProg), Variant(S.gStDirIP), Variant(S.gStProtocol)}),
-            Variant(std::vector<Variant>{}), Variant("")};
-        resultado = DCOMCnction.AppServer().Call("ProgramLogin", args).AsInteger();
-        mensaje = args[2].ToText();
-        return args[1];
-    }();
-    if (resultado == 1)
-        throw plat::Exception("Error al iniciar sesión: " + mensaje);
-    marcaLanzamiento(resultado);
+    FLogin.Connect(DCOMCnction);
+    const data::LoginReply reply = FLogin.Login(DCOMCnction);
+    lib::SessionLogin::CheckLaunchMarker(reply.result);
+    const data::LoginAnswer& out = reply.answer;
     if (!verificarAcceso(out)) {
         terminar();
         return;
     }
-    S.gStMotor = elemento(out, 0).ToText();
-    S.gStParEmpr = elemento(out, 11).ToText();
-    permisoPrograma();
-    if (out.HighBound() >= 15)
-        gBoTraza = elemento(out, 15).IsEmptyOrNull() ? false : elemento(out, 15).AsBoolean();
+    permisoPrograma(out);
+    gBoTraza = out.trace;
     infoMotor(out);
-    gStSvrVersion = elemento(out, 9).ToText();
-    gStSvrDate = elemento(out, 10).ToText();
+    gStSvrVersion = out.serverVersion;
+    gStSvrDate = out.serverDate;
 
-    if (elemento(out, 6).IsEmptyOrNull() || !elemento(out, 6).AsBoolean()) {
+    if (!out.hasCompanies) {
         Mensajes->Mostrar(this, TTipoMensaje::Error, TituloNotas,
                           "El Usuario \"" + S.gStCodUsua + "\" no tiene permisos para la(s) empresa(s) del sistema.");
         return;
     }
     QStringList codigos, nombres;
-    for (const std::string& c : separarComas(elemento(out, 7).ToText()))
+    for (const std::string& c : out.Codes())
         codigos << q(c);
-    const std::vector<std::string> listaNombres = separarComas(elemento(out, 8).ToText());
-    for (int i = 0; i < codigos.size(); ++i)
-        nombres << (static_cast<std::size_t>(i) < listaNombres.size() ? q(listaNombres[static_cast<std::size_t>(i)])
-                                                                      : codigos[i]);
+    for (const std::string& n : out.Names())
+        nombres << q(n);
     ui->cmbEmpresa->setCodigos(codigos);
     ui->cmbEmpresa->SetItems(nombres);
     seleccionarEmpresa();
-    formatoFecha(elemento(out, 13).ToText());
+    formatoFecha(out.dateFormat);
     if (DBQbe1().Dataset())
         DBQbe1().Inicializar(S.gBoAuditor);
     cmbEmpresaChange();
     ui->pnlPrograma->setText(q(S.gStNomProg));
     ponerGlifoNotas();
-    S.gInSessionId = elemento(out, 12).IsEmptyOrNull() ? 0 : elemento(out, 12).AsInteger();
-    if (out.HighBound() >= 14 && !elemento(out, 14).IsEmptyOrNull())
-        gSmCantHilos = elemento(out, 14).AsSmallInt();
-    if (gSmCantHilos == 0)
-        gSmCantHilos = 1;
+    S.gInSessionId = out.sessionId;
+    gSmCantHilos = out.WorkerThreads();
 }
 
 // The host's arguments are already in the session values.
 void TfrmFormaReporte::sesionAConexion()
 {
-    const char* usuario = std::getenv("USER");
-    S.gStUsuarioRed = usuario ? usuario : "";
-    S.gStCodEmpr.clear();
+    FLogin.PrepareConnection(DCOMCnction);
     if (!S.gStCodUsua.empty())
         ui->pnlUsuario->setText(q(S.gStUsuarioRed + ":" + S.gStCodUsua));
-    if (!S.gStParEmpr.empty()) {
-        FPosTipo = PosicionTipoUsuario(S.gStParEmpr);
-        S.gStCodEmpr = S.gStParEmpr.substr(0, FPosTipo);
-        S.gStCodEmprIni = S.gStCodEmpr;
-        S.gStTipoUsua = S.gStParEmpr.substr(FPosTipo, 1);
-    }
-    DCOMCnction.SetComputerName(S.gStParSrv);
-    DCOMCnction.SetServerName(S.gStServerName.empty() ? std::string(lib::VariablesSesion::kServerName)
-                                                      : S.gStServerName);
-    DCOMCnction.SetServerGUID(S.gStServerGUID.empty() ? std::string(lib::VariablesSesion::kServerGUID)
-                                                      : S.gStServerGUID);
-    DCOMCnction.SetServerGUIDNet("");
-    DCOMCnction.SetServerNameNet("");
-    DCOMCnction.PublicKeyToken.clear();
-    if (plat::UpperCase(S.gStProtocol) != "DCOM") {
-        DCOMCnction.SetComputerName("");
-        DCOMCnction.SetServerName(std::string(lib::VariablesSesion::kServerNameNet));
-        DCOMCnction.SetServerGUID(std::string(lib::VariablesSesion::kServerGUIDNet));
-        DCOMCnction.SetServerNameNet(std::string(lib::VariablesSesion::kServerNameNet));
-        DCOMCnction.SetServerGUIDNet(std::string(lib::VariablesSesion::kServerGUIDNet));
-        DCOMCnction.PublicKeyToken = std::string(lib::VariablesSesion::kPublicKeyToken);
-    }
+    FLogin.ReadHostPermissions();
 }
 
-std::size_t TfrmFormaReporte::PosicionTipoUsuario(const std::string& pStParEmpr)
+bool TfrmFormaReporte::verificarAcceso(const data::LoginAnswer& out)
 {
-    for (char letra : {'C', 'D', 'A'}) {
-        const std::size_t p = pStParEmpr.find(letra);
-        if (p != std::string::npos)
-            return p;
-    }
-    throw plat::Exception("Tipo de Usuario Invalido");
-}
-
-bool TfrmFormaReporte::PermisoPrograma(const std::string& pStParEmpr, std::size_t p)
-{
-    if (p >= pStParEmpr.size())
-        return false;
-    const char t = pStParEmpr[p];
-    if (t == 'D' || t == 'A')
-        return true;
-    return t == 'C' && p + 5 < pStParEmpr.size() && pStParEmpr[p + 5] == 'S';
-}
-
-void TfrmFormaReporte::marcaLanzamiento(int32_t resultadoLogin)
-{
-    std::string parametros;
-    plat::THostLibrary libreria(host::kVLuParams);
-    if (libreria.Load()) {
-        libreria.Release();
-        if (const auto getParams = libreria.Function<host::TGetParams>("GetParams")) {
-            const plat::UniqueBStr texto(getParams());
-            parametros = plat::BStrToUtf8(texto.get());
-            if (const auto setParams = libreria.Function<host::TSetParams>("SetParams")) {
-                const plat::UniqueBStr vacio(plat::BStrFromUtf8(""));
-                setParams(vacio.get());
-            }
-        }
-    }
-    std::string valor;
-    plat::TRegistry registro;
-    if (registro.KeyExists("CoSymUndoAsq") && registro.OpenKey("CoSymUndoAsq", false)) {
-        valor = registro.ReadString("CusVerK");
-        registro.WriteString("CusVerK", "");
-        registro.CloseKey();
-    }
-    if (parametros.empty() && valor.empty() && resultadoLogin == 2)
-        throw plat::Exception("No ha ejecutado el programa a través del Menú VARUNO HCM o el tiempo de sesión ha sido "
-                              "superado.");
-}
-
-bool TfrmFormaReporte::verificarAcceso(const Variant& out)
-{
-    if (S.gStCodUsua.empty()) {
-        Mensajes->Mostrar(this, TTipoMensaje::Error, TituloNotas, "Varuno\rNo Existe Usuario de Conexión a Varuno!!");
-        return false;
-    }
-    const Variant bloqueado = elemento(out, 4);
-    if (!bloqueado.IsEmptyOrNull() && bloqueado.AsBoolean()) {
-        std::string texto;
-        try {
-            texto = "Varuno\r" + elemento(out, 3).ToText();
-        } catch (...) {
-            texto = "Varuno\rVerifique Permisos de Usuarios y Empresas. Bloqueado Acceso!";
-        }
-        Mensajes->Mostrar(this, TTipoMensaje::Error, TituloNotas, texto);
+    const std::string rechazo = FLogin.AccessRefusal(out);
+    if (!rechazo.empty()) {
+        Mensajes->Mostrar(this, TTipoMensaje::Error, TituloNotas, rechazo);
         return false;
     }
     FAccesoConcedido = true;
     return true;
 }
 
-void TfrmFormaReporte::permisoPrograma()
+void TfrmFormaReporte::permisoPrograma(const data::LoginAnswer& out)
 {
-    const bool concedido = !S.gStCodUsua.empty() && PermisoPrograma(S.gStParEmpr, FPosTipo);
-    if (concedido && FPosTipo < S.gStParEmpr.size() && S.gStParEmpr[FPosTipo] == 'A')
-        S.gBoAuditor = true;
-    if (!concedido) {
+    if (!FLogin.GrantProgram(out)) {
         FAccesoConcedido = false;
         Mensajes->Mostrar(this, TTipoMensaje::Informacion, TituloNotas,
                           "El usuario No Tiene Permisos Para Acceder Al programa");
@@ -392,12 +264,10 @@ uint32_t TfrmFormaReporte::ColorMotor(const std::string& motor, bool traza)
     return 0xF0F0F0;
 }
 
-void TfrmFormaReporte::infoMotor(const Variant& out)
+void TfrmFormaReporte::infoMotor(const data::LoginAnswer& out)
 {
-    const std::string motor = elemento(out, 0).ToText();
-    FMenu->actions().last()->setText(
-        q(TextoInfoBde(motor, elemento(out, 1).ToText(), elemento(out, 2).ToText(), S.gStProtocol)));
-    colorear(*ui->pnlMotor, QColor::fromRgb(ColorMotor(motor, gBoTraza)));
+    FMenu->actions().last()->setText(q(TextoInfoBde(out.engine, out.database, out.server, S.gStProtocol)));
+    colorear(*ui->pnlMotor, QColor::fromRgb(ColorMotor(out.engine, gBoTraza)));
 }
 
 void TfrmFormaReporte::seleccionarEmpresa()

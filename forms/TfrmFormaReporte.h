@@ -1,8 +1,9 @@
 #pragma once
-// The base report form: the connection to the application server and the
-// session login, the permission check, the company selector with its
-// company-dependent refresh, the status bar, the menus, the module's error
-// display, the notes button and keyboard navigation inside the host window.
+// The base report form: the session login and the permission check as
+// lib::SessionLogin decides them, shown here; the company selector with
+// its company-dependent refresh, the status bar, the menus, the module's
+// error display, the notes button and keyboard navigation inside the host
+// window.
 //
 // Ownership: the form owns its connection, the company dataset, its data
 // sources and the message boxes' default implementation. The session
@@ -18,6 +19,7 @@
 
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
+#include "lib/SessionLogin.h"
 #include "lib/VariablesSesion.h"
 #include "platform/FormatSettings.h"
 #include "platform/HostLibrary.h"
@@ -98,12 +100,8 @@ public:
     Ui::TfrmFormaReporte& Base() { return *ui; }
     TVSDBQbe& DBQbe1();
 
-    // Pure parts of the login, for whoever needs them.
-    // Position of the user-type letter (C, then D, then A) in the company
-    // and permission string; raises "Tipo de Usuario Invalido" without one.
-    static std::size_t PosicionTipoUsuario(const std::string& pStParEmpr);
-    // T at p, F at p + 5: D, A, or C with F "S".
-    static bool PermisoPrograma(const std::string& pStParEmpr, std::size_t p);
+    // The engine information item and indicator (the login itself:
+    // lib::SessionLogin).
     static std::string TextoInfoBde(const std::string& motor, const std::string& base, const std::string& servidor,
                                     const std::string& protocolo);
     // 0x00RRGGBB of the engine indicator.
@@ -122,11 +120,9 @@ protected:
 
 private:
     void sesionAConexion();
-    plat::Variant login();
-    void marcaLanzamiento(int32_t resultadoLogin);
-    bool verificarAcceso(const plat::Variant& out);
-    void permisoPrograma();
-    void infoMotor(const plat::Variant& out);
+    bool verificarAcceso(const data::LoginAnswer& out);
+    void permisoPrograma(const data::LoginAnswer& out);
+    void infoMotor(const data::LoginAnswer& out);
     void seleccionarEmpresa();
     void formatoFecha(const std::string& formato);
     void crearMenu();
@@ -143,7 +139,7 @@ private:
     QMenuBar* FMenu = nullptr;
     QMenu* FMnExportar = nullptr;
     std::unique_ptr<plat::THostLibrary> gHVLuError;
-    std::size_t FPosTipo = std::string::npos;
+    lib::SessionLogin FLogin{S};
     bool FMostrado = false;
     bool FAccesoConcedido = false;
     std::string FGlifoNotas = "NOTAS";

@@ -1,7 +1,7 @@
 // The base report form against a seeded in-process server: the login and
 // its refusals with their messages, the company selector and the refresh
-// of a company change, and the pure rules of the permission string and of
-// the engine indicator.
+// of a company change, and the engine indicator (the permission rule:
+// tests/data/test_SessionContract.cpp).
 
 #include "forms/TfrmFormaReporte.h"
 
@@ -13,7 +13,6 @@
 #include "qbe/qt/TVoCmbCodigo.h"
 #include <QLabel>
 
-#include "platform/Exception.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -28,36 +27,6 @@ template <class T>
 T* hijo(QWidget& w, const char* nombre)
 {
     return w.findChild<T*>(nombre);
-}
-
-struct CasoPermiso {
-    const char* nombre;
-    const char* cadena;
-    bool concedido;
-};
-
-TEST(FormaReportePermisos, ProgramPermissionByUserType)
-{
-    const CasoPermiso casos[] = {
-        {"designer", "1D", true},         {"auditor", "12A", true},         {"consultant_with_S", "1C0000S", true},
-        {"consultant_with_N", "1C0000N", false}, {"consultant_without_F", "1C00", false},
-    };
-    for (const CasoPermiso& c : casos) {
-        SCOPED_TRACE(c.nombre);
-        const std::size_t p = TfrmFormaReporte::PosicionTipoUsuario(c.cadena);
-        EXPECT_EQ(TfrmFormaReporte::PermisoPrograma(c.cadena, p), c.concedido);
-    }
-    EXPECT_EQ(TfrmFormaReporte::PosicionTipoUsuario("1DAC"), 3u) << "C comes first, then D, then A";
-    EXPECT_THROW(
-        {
-            try {
-                TfrmFormaReporte::PosicionTipoUsuario("123XYZ");
-            } catch (const plat::Exception& e) {
-                EXPECT_STREQ(e.what(), "Tipo de Usuario Invalido");
-                throw;
-            }
-        },
-        plat::Exception);
 }
 
 TEST(FormaReportePermisos, EngineInformationAndColour)
