@@ -1,7 +1,8 @@
 #include "cli/CliSession.h"
 
+#include "data/LoginReply.h"
+#include "data/PermissionString.h"
 #include "data/ServerRegistry.h"
-#include "lib/TVProcThread.h"
 #include "server/EmbeddedServer.h"
 
 #include "platform/Exception.h"
@@ -14,94 +15,58 @@
 
 namespace cli {
 
-namespace {
-
-using plat::Variant;
-
-Variant elemento(const Variant& arreglo, int i)
+std::string LeerClave(const std::string& file)
 {
-    return lib::TVProcThread::ValOfVarArray(arreglo, i, Variant());
-}
-
-bool verdadero(const Variant& v)
-{
-    return !v.IsEmptyOrNull() && v.AsBoolean();
-}
-
-// The letter that gives the user's type in the permission string, and
-// whether it opens the program: D and A always, C when the fifth character
-// after it is "S".
-std::string permisoPrograma(const std::string& permisos)
-{
-    std::size_t p = std::string::npos;
-    for (const char letra : {'C', 'D', 'A'}) {
-        p = permisos.find(letra);
-        if (p != std::string::npos)
-            break;
+    if (!file.empty()) {
+        std::ifstream in(file);
+        std::string line;
+        if (!in || !std::getline(in, line))
+            throw plat::EInOutError("No se pudo leer el archivo de la clave: " + file);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return line;
     }
-    if (p == std::string::npos)
-        throw plat::Exception("Tipo de Usuario Invalido");
-    const char tipo = permisos[p];
-    const bool permitido = tipo != 'C' || (p + 5 < permisos.size() && permisos[p + 5] == 'S');
-    if (!permitido)
-        throw plat::Exception("El usuario No Tiene Permisos Para Acceder Al programa");
-    return std::string(1, tipo);
-}
-
-}  // namespace
-
-std::string LeerClave(const std::string& archivo)
-{
-    if (!archivo.empty()) {
-        std::ifstream in(archivo);
-        std::string linea;
-        if (!in || !std::getline(in, linea))
-            throw plat::EInOutError("No se pudo leer el archivo de la clave: " + archivo);
-        if (!linea.empty() && linea.back() == '\r')
-            linea.pop_back();
-        return linea;
-    }
-    if (const char* clave = std::getenv("VARUNO_PASSWORD"))
-        return clave;
+    if (const char* password = std::getenv("VARUNO_PASSWORD"))
+        return password;
     throw plat::Exception("Falta la clave del usuario: use VARUNO_PASSWORD o --password-file");
 }
 
-void Conectar(data::SDCOMConnection& conexion, const std::string& database, const std::string& server)
+void Conectar(data::SDCOMConnection& connection, const std::string& database, const std::string& server)
 {
     if (!database.empty()) {
         ::setenv("VARUNO_EMBEDDED_DB", database.c_str(), 1);
         server::RegisterEmbeddedServer();
     } else {
-        conexion.SetComputerName(server);
+        connection.SetComputerName(server);
     }
-    conexion.SetServerName(std::string(data::ServerRegistry::kClassicProgId));
+    connection.SetServerName(std::string(data::ServerRegistry::kClassicProgId));
 }
 
-Sesion IniciarSesion(data::SDCOMConnection& conexion, const std::string& user, int company, const std::string& clave)
+Sesion IniciarSesion(data::SDCOMConnection& connection, const std::string& user, int company,
+                     const std::string& password)
 {
-    std::vector<Variant> args = {plat::VarArrayOf({"NMQOLBA", Variant(user), Variant(clave), "D", int32_t{company},
-                                                   kPrograma, "127.0.0.1", "DCOM"}),
-                                 Variant(std::vector<Variant>{}), Variant("")};
-    if (conexion.AppServer().Call("ProgramLogin", args).AsInteger() == 1)
-        throw plat::Exception("Error al iniciar sesión: " + args[2].ToText());
-    const Variant& out = args[1];
-    if (verdadero(elemento(out, 4)))
-        throw plat::Exception("Varuno\r" + elemento(out, 3).ToText());
-    if (!verdadero(elemento(out, 6)))
+    const data::LoginRequest request{"NMQOLBA", user, password, "D", int32_t{company}, kPrograma, "127.0.0.1", "DCOM"};
+    const data::LoginAnswer out = data::LoginReply::Send(connection, request).answer;
+    if (out.blocked)
+        throw plat::Exception("Varuno\r" + out.blockMessage);
+    if (!out.hasCompanies)
         throw plat::Exception("El Usuario \"" + user + "\" no tiene permisos para la(s) empresa(s) del sistema.");
+    // The letter is found in the answer's own string: there is no host's.
+    const std::size_t letter = data::PermissionString::TypePosition(out.permissions);
+    if (!data::PermissionString::ProgramAllowed(out.permissions, letter))
+        throw plat::Exception("El usuario No Tiene Permisos Para Acceder Al programa");
     Sesion s;
-    s.tipoUsuario = permisoPrograma(elemento(out, 11).ToText());
-    s.sessionId = elemento(out, 12).AsInteger();
-    s.motor = elemento(out, 0).ToText();
-    if (const std::string formato = plat::Trim(elemento(out, 13).ToText()); !formato.empty())
-        s.formatoFecha = formato;
-    const Variant hilos = elemento(out, 14);
-    if (!hilos.IsEmptyOrNull() && hilos.AsInteger() > 0)
-        s.hilos = static_cast<uint8_t>(hilos.AsInteger() & 0xFF);
+    s.tipoUsuario = out.permissions.substr(letter, 1);
+    s.sessionId = out.sessionId;
+    s.motor = out.engine;
+    if (const std::string format = plat::Trim(out.dateFormat); !format.empty())
+        s.formatoFecha = format;
+    if (out.threads > 0)
+        s.hilos = static_cast<uint8_t>(out.threads & 0xFF);
     if (s.hilos == 0)
         s.hilos = 1;
-    std::vector<Variant> empresa = {plat::VarArrayOf({int32_t{company}})};
-    conexion.AppServer().Call("AsignaEmpresa", empresa);
+    std::vector<plat::Variant> companyArgs = {plat::VarArrayOf({int32_t{company}})};
+    connection.AppServer().Call("AsignaEmpresa", companyArgs);
     return s;
 }
 

@@ -25,14 +25,15 @@ struct Sesion {
     std::string tipoUsuario;
 };
 
-std::string LeerClave(const std::string& archivo);
+std::string LeerClave(const std::string& file);
 
 // The embedded server on `database` (sqlite:PATH or postgresql://...) when
 // it is given, otherwise the server at `server`.
-void Conectar(data::SDCOMConnection& conexion, const std::string& database, const std::string& server);
+void Conectar(data::SDCOMConnection& connection, const std::string& database, const std::string& server);
 
 // Logs in and makes `company` the session's.
-Sesion IniciarSesion(data::SDCOMConnection& conexion, const std::string& user, int company, const std::string& clave);
+Sesion IniciarSesion(data::SDCOMConnection& connection, const std::string& user, int company,
+                     const std::string& password);
 
 // The session the data run's workers work in; threads 0: the login's.
 NmQolbaDataRun::Sesion SesionDeEjecucion(const Sesion& sesion, const std::string& user, int company,

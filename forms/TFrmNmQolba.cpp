@@ -11,6 +11,7 @@
 
 #include "calc/IReporteFRX.h"
 #include "calc/TDtmNmQolba.h"
+#include "data/ReportFileRequest.h"
 #include "lib/TDtmGnLibre.h"
 #include "lib/UEstProc.h"
 #include "platform/DateFormat.h"
@@ -747,21 +748,16 @@ void TFrmNmQolba::GenerarReporteArchivo()
 
     Variant salida;
     if (FGenRepData) {
-        const auto dia = [](plat::TDateTime f) {
-            const plat::DateParts p = plat::DecodeDate(f);
-            return std::vector<Variant>{Variant(static_cast<uint16_t>(p.day)), Variant(static_cast<uint16_t>(p.month)),
-                                        Variant(static_cast<uint16_t>(p.year))};
-        };
-        plat::TClientDataSet& poblacion = DtmNmQolba.QryNmContr;
-        std::vector<Variant> parametros = {Variant(static_cast<int32_t>(S.gSmCodEmpr)),
-                                           Variant(poblacion.FieldByName("COD_EMPL").AsFloat()),
-                                           Variant(poblacion.FieldByName("NRO_CONT").AsString())};
-        for (const plat::TDateTime f : {inicio, fin})
-            for (Variant& v : dia(f))
-                parametros.push_back(std::move(v));
-        parametros.insert(parametros.end(), {Variant(archivo), Variant(std::string(1, formato)),
-                                             Variant(std::string(1, TipoReporte()))});
-        std::vector<Variant> args = {Variant(std::move(parametros)), Variant(std::vector<Variant>{}), Variant("")};
+        data::ReportFileRequest solicitud;
+        solicitud.company = S.gSmCodEmpr;
+        solicitud.employee = static_cast<int64_t>(DtmNmQolba.QryNmContr.FieldByName("COD_EMPL").AsFloat());
+        solicitud.contract = DtmNmQolba.QryNmContr.FieldByName("NRO_CONT").AsString();
+        solicitud.start = inicio;
+        solicitud.end = fin;
+        solicitud.file = archivo;
+        solicitud.format = formato;
+        solicitud.type = TipoReporte();
+        std::vector<Variant> args = {solicitud.ToArray(), Variant(std::vector<Variant>{}), Variant("")};
         if (DCOMCnction.AppServer().Call("GenerarReporte", args).AsInteger() == 0)
             throw plat::Exception(args[2].ToText());
         salida = args[1];
