@@ -7,6 +7,7 @@
 #include "BenchClock.h"
 
 #include "calc/NmQolbaDataRun.h"
+#include "data/LoginReply.h"
 #include "data/SDCOMConnection.h"
 #include "data/ServerRegistry.h"
 #include "server/AppServer.h"
@@ -64,12 +65,8 @@ struct SeededServer {
                           });
         connection = std::make_unique<data::SDCOMConnection>("DCOMCnction", registry);
         connection->SetServerName(std::string(data::ServerRegistry::kClassicProgId));
-        std::vector<plat::Variant> args{
-            plat::VarArrayOf({"BANCO", "DEMO", kPassword, "D", int32_t{1}, "VNMQOLBA", "127.0.0.1", "DCOM"}),
-            plat::Variant(std::vector<plat::Variant>{}), plat::Variant("")};
-        if (connection->AppServer().Call("ProgramLogin", args).AsInteger() != 0)
-            throw std::runtime_error("login: " + args[2].ToText());
-        sessionId = args[1].Elements()[12].AsInteger();
+        const data::LoginRequest request{"BANCO", "DEMO", kPassword, "D", 1, "VNMQOLBA", "127.0.0.1", "DCOM"};
+        sessionId = data::LoginReply::Send(*connection, request).answer.sessionId;
     }
     // The data run's session on this server's login.
     NmQolbaDataRun::Sesion Sesion(uint8_t threads) const

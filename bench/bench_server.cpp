@@ -9,6 +9,7 @@
 // The first argument changes the contract count; the temporary database
 // is removed at the end.
 
+#include "data/LoginReply.h"
 #include "data/SDCOMConnection.h"
 #include "server/AppServer.h"
 #include "server/DbConnection.h"
@@ -59,10 +60,7 @@ double seconds(const std::function<void()>& work)
 
 void login(data::SDCOMConnection& connection)
 {
-    std::vector<Variant> args{plat::VarArrayOf({"BANCO", "DEMO", kPassword, "D", int32_t{1}, "VNMQOLBA", "127.0.0.1", "DCOM"}),
-                              Variant(std::vector<Variant>{}), Variant("")};
-    if (connection.AppServer().Call("ProgramLogin", args).AsInteger() != 0)
-        throw std::runtime_error("login: " + args[2].ToText());
+    data::LoginReply::Send(connection, {"BANCO", "DEMO", kPassword, "D", 1, "VNMQOLBA", "127.0.0.1", "DCOM"});
 }
 
 std::size_t fetchPopulation(data::SDCOMConnection& connection)
