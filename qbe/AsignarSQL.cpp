@@ -218,7 +218,7 @@ private:
         long double number = 0;
         if (plat::TryStrToFloat(v, number))
             return "(" + f + " = " + Citar(v) + ")";
-        return "(UPPER(" + f + ") like UPPER(" + Citar(v) + "))";
+        return "(UPPER(" + f + ") like " + likePattern(v, true) + ")";
     }
 
     std::string memo(const std::string& f, const std::string& v, const std::string& vt) const
@@ -229,7 +229,21 @@ private:
         }
         if (plat::AnsiUpperCase(vt).starts_with("IN "))
             return {};
-        return "(" + f + " like " + Citar(v) + ")";
+        return "(" + f + " like " + likePattern(v, false) + ")";
+    }
+
+    // PostgreSQL reads a backslash in a pattern as an escape, SQLite as
+    // itself: a typed one means itself on both.
+    static std::string likePattern(const std::string& v, bool upper)
+    {
+        std::string literal;
+        for (char c : v) {
+            literal += c;
+            if (c == '\\')
+                literal += c;
+        }
+        const std::string pattern = upper ? "UPPER(" + Citar(literal) + ")" : Citar(literal);
+        return literal.size() == v.size() ? pattern : pattern + " ESCAPE '\\'";
     }
 
     // A date in another format than the session's reaches the statement in

@@ -31,6 +31,8 @@ SELECTS = [
     ("SUE_BASI=1067625,0", "B.SUE_BASI = 1067625"),
     ("SUE_BASI=1067625.0", "B.SUE_BASI = 1067625"),
     ("SUE_BASI=> 1067625,5", "B.SUE_BASI > 1067625.5"),
+    # A typed backslash is itself (PostgreSQL would read it as an escape).
+    ("NOM_EMPL=Ana\\Lu%", "A.NOM_EMPL = 'Ana\\Luisa'"),
 ]
 # EXPR( ) as users write it. LIKE ignores letter case on both databases, as
 # SQLite's own LIKE does for ASCII; accented letters too.
@@ -71,7 +73,7 @@ REFUSED = [
     ("SUE_BASI=EXPR(B.SUE_BASI LIKE '1%')", "LIKE compara textos"),
 ]
 # Two employees get the names the criteria look for (the seed has none).
-RENAMES = [("Inés", 0), ("Inés María", 1)]
+RENAMES = [("Inés", 0), ("Inés María", 1), ("Ana\\Luisa", 2)]
 
 def key(row):
     return (int(row["COD_EMPL"]), row["NRO_CONT"])
@@ -99,7 +101,7 @@ with tempfile.TemporaryDirectory() as tmp:
         lite = sqlite3.connect(path)
         codes = [c for (c,) in lite.execute("SELECT DISTINCT A.COD_EMPL FROM BI_EMPLE A, NM_CONTR B WHERE "
                                             "A.COD_EMPR = 1 AND B.COD_EMPR = 1 AND B.COD_EMPL = A.COD_EMPL "
-                                            "AND B.IND_ACTI = 'A' ORDER BY A.COD_EMPL LIMIT 2")]
+                                            "AND B.IND_ACTI = 'A' ORDER BY A.COD_EMPL LIMIT " + str(len(RENAMES)))]
         renames = "; ".join(f"UPDATE BI_EMPLE SET NOM_EMPL = '{name}' WHERE COD_EMPL = {codes[i]}" for name, i in RENAMES)
         lite.executescript(renames)
         lite.commit()

@@ -135,6 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"TextoComillaDuplicada", "S", "O'BRIEN", " and (UPPER(T.X) like UPPER('O''BRIEN'))"},
         Caso{"TextoMayorQueVaAlLike", "S", "> 'M'", " and (UPPER(T.X) like UPPER('> ''M'''))"},
         Caso{"MemoLikeSinMayusculas", "M", "texto%", " and (T.X like 'texto%')"},
+        Caso{"TextoBarraInvertidaEsElla", "S", "C:\\Ana%", " and (UPPER(T.X) like UPPER('C:\\\\Ana%') ESCAPE '\\')"},
+        Caso{"MemoBarraInvertidaEsElla", "M", "a\\_b", " and (T.X like 'a\\\\_b' ESCAPE '\\')"},
         Caso{"MemoNulo", "M", "IS NOT NULL", " and (T.X IS NOT NULL)"},
         Caso{"ExpresionEnMinusculas", "S", "expr (T.X > 'M')", " and (T.X > 'M')"},
         Caso{"ExpresionLikeSinCaja", "S", "EXPR(T.X LIKE 'Juan%')", R"( and (UPPER(T.X) LIKE UPPER('Juan%') ESCAPE '\'))"},
