@@ -194,7 +194,7 @@ TEST(LectorCsvTest, MalformedTextNamesItsLine)
 }
 
 // The same requests as a workbook: numbers as numbers, texts shared or
-// (constant-memory mode) inline, a row left out between two.
+// (constant-memory mode) inline, rich text, a row left out between two.
 std::string LibroSolicitudes(bool enLinea)
 {
     const std::string ruta = Temporal(enLinea ? "enlinea.xlsx" : "compartidas.xlsx");
@@ -208,7 +208,12 @@ std::string LibroSolicitudes(bool enLinea)
     worksheet_write_number(hoja, 1, 0, 10, nullptr);
     worksheet_write_number(hoja, 1, 2, 600000, nullptr);
     worksheet_write_number(hoja, 1, 3, 12, nullptr);
-    worksheet_write_string(hoja, 1, 4, "Banco Uno", nullptr);
+    // The lender's name in two runs of rich text.
+    lxw_format* negrita = workbook_add_format(libro);
+    format_set_bold(negrita);
+    lxw_rich_string_tuple banco{nullptr, const_cast<char*>("Banco ")}, uno{negrita, const_cast<char*>("Uno")};
+    lxw_rich_string_tuple* partes[] = {&banco, &uno, nullptr};
+    worksheet_write_rich_string(hoja, 1, 4, partes, nullptr);
     worksheet_write_number(hoja, 3, 0, 20, nullptr);
     worksheet_write_string(hoja, 3, 1, "B2", nullptr);
     worksheet_write_number(hoja, 3, 2, 0.1 + 0.2, nullptr);
