@@ -3,11 +3,13 @@
 row per request with the report's available amount, an instalment equal to
 it is approved and the next one on the same contract is not; a file without
 the expected columns, or a wrong command line, leaves the target as it was
-(exit 1 and 2)."""
-import json, os, subprocess, sys, tempfile, zipfile
+(exit 1 and 2). Through vnmqolba-server, when it is given, the answers are
+the same."""
+import json, os, re, subprocess, sys, tempfile, zipfile
 import xml.etree.ElementTree as ET
 
 nmqolba = sys.argv[1]
+server_bin = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None
 failures = []
 NS = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
 
@@ -62,6 +64,19 @@ with tempfile.TemporaryDirectory() as tmp:
         check(r[1][8] == "Aprobada" and float(r[1][6]) == disp and float(r[1][10]) == 0, f"primera: {r[1]}")
         check(r[2][8] == "Rechazada" and r[2][9] == "Sin capacidad disponible", f"segunda: {r[2]}")
     before = open(answers, "rb").read() if os.path.exists(answers) else b""
+
+    if server_bin:
+        server = subprocess.Popen([server_bin, "--db", db, "--listen", "127.0.0.1:0"], env=env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        try:
+            url = re.search(r"(http://\S+)", server.stdout.readline()).group(1)
+            remote = os.path.join(tmp, "remotas.xlsx")
+            p = run("solicitudes", "--server", url, *login[2:], "--in", requests, "--out", remote)
+            check(p.returncode == 0 and rows(remote) == rows(answers), f"por el servidor: {p.stderr}")
+            os.remove(remote)
+        finally:
+            server.kill()
+            server.wait()
 
     bad = os.path.join(tmp, "malo.csv")
     with open(bad, "w") as f:
