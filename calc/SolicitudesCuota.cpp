@@ -149,6 +149,8 @@ std::vector<SolicitudesCuota::Solicitud> SolicitudesCuota::Leer(const std::vecto
     std::size_t fin = tabla.size();
     while (fin > 1 && enBlanco(tabla[fin - 1]))
         --fin;
+    if (fin == 1)
+        throw plat::EConvertError("El archivo no tiene solicitudes después de la línea de los títulos");
     using Clave = std::tuple<int64_t, std::string, int64_t, int, std::string>;
     std::map<Clave, int> vistas;
     std::vector<Solicitud> solicitudes;

@@ -9,8 +9,9 @@
 //
 // The table's first line names the columns (kColumnas, with or without
 // accents, in any case; others are left alone). A table without the two
-// required ones raises plat::EConvertError naming what is expected; every
-// other fault is the reason of its own line's answer.
+// required ones raises plat::EConvertError naming what is expected, and one
+// with no line after the titles says so; every other fault is the reason
+// of its own line's answer.
 
 #include "calc/FilaTexto.h"
 

@@ -150,6 +150,12 @@ TEST(SolicitudesCuotaTest, AFileWithoutTheColumnsNamesTheOnesExpected)
         }
     }
     EXPECT_THROW(Responder("Cuota;Identificacion;cuota\n1;10;2\n"), plat::EConvertError);
+    try {
+        Responder("Identificacion;Cuota\n\n;\n");
+        FAIL() << "a file with titles only";
+    } catch (const plat::EConvertError& e) {
+        EXPECT_STREQ(e.what(), "El archivo no tiene solicitudes después de la línea de los títulos");
+    }
 }
 
 // --- The readers -------------------------------------------------------------------
