@@ -50,6 +50,10 @@ void responder(const RequestsOptions& o)
         throw plat::Exception("--to no puede ser anterior a --from");
     // The file and the target's folder are checked before logging in.
     const std::vector<FilaTexto> tabla = LoteSolicitudes::LeerArchivo(o.in);
+    // Renaming the answers over the request file would lose the lender's file.
+    if (std::error_code ec; std::filesystem::equivalent(o.in, o.out, ec))
+        throw plat::EInOutError("No se puede escribir el archivo " + o.out +
+                                ": es el mismo archivo de solicitudes; indique otro para las respuestas");
     if (std::error_code ec; std::filesystem::is_directory(o.out, ec))
         throw plat::EInOutError("No se puede escribir el archivo " + o.out + ": " + plat::SystemErrorText(EISDIR));
     rpt::TargetFile destino(o.out);

@@ -89,6 +89,13 @@ with tempfile.TemporaryDirectory() as tmp:
     check(sorted(os.listdir(tmp)) == ["demo.db", "malo.csv", "r.json", "respuestas.xlsx", "solicitudes.csv"],
           f"quedaron temporales: {os.listdir(tmp)}")
 
+    # Answers aimed at the request file itself, by its name or another path to it.
+    for target in (requests, os.path.join(tmp, ".", "solicitudes.csv")):
+        original = open(requests, "rb").read()
+        p = run("solicitudes", *login, "--in", requests, "--out", target)
+        check(p.returncode == 1 and "mismo archivo de solicitudes" in p.stderr, f"sobre la entrada: {p.stderr}")
+        check(open(requests, "rb").read() == original, "el archivo de solicitudes cambió")
+
 for f in failures:
     print("FALLA:", f)
 sys.exit(1 if failures else 0)
