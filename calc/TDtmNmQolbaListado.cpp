@@ -20,6 +20,7 @@ void TDtmNmQolba::GenerarListadoExcel()
     exportador.ShowExcelAfterExport = gBoAbrirExcel;
     exportador.VentanaEspera = VentanaEspera;
     exportador.Abridor = AbridorArchivo;
+    exportador.CampoMarcado = "VAL_DISP";  // no capacity left: the rows the picture counts so
     exportador.Calculadas["NIV_ENDE"] = {[this] { return NivelDelListado(); }, "##0.00%"};
     for (int i = 0; i < cdsQolbe.FieldCount(); ++i)
         if (cdsQolbe.Fields(i).Visible)

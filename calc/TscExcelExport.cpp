@@ -315,6 +315,18 @@ public:
         return it->second;
     }
 
+    // A light red fill with dark red bold text: it stands out in grey too.
+    lxw_format* FormatoMarca()
+    {
+        if (!FMarca) {
+            FMarca = workbook_add_format(FLibro);
+            format_set_bg_color(FMarca, 0xF4C7C3);
+            format_set_font_color(FMarca, 0x9C0006);
+            format_set_bold(FMarca);
+        }
+        return FMarca;
+    }
+
     void Cerrar()
     {
         lxw_workbook* libro = std::exchange(FLibro, nullptr);
@@ -332,7 +344,25 @@ public:
 private:
     lxw_workbook* FLibro = nullptr;
     std::map<std::string, lxw_format*> FFormatos;
+    lxw_format* FMarca = nullptr;
 };
+
+// Set before the rows: a range behind the rows already written is refused
+// in constant-memory mode. The formula is the first data row's; the sheet
+// moves it down the range.
+void marcarFilas(lxw_worksheet* hoja, Libro& libro, const std::string& letras, int filas, std::size_t columnas)
+{
+    if (filas == 0 || columnas == 0)
+        return;
+    std::string formula = "=ROUND($" + letras + "2,2)<=0";
+    lxw_conditional_format formato{};
+    formato.type = LXW_CONDITIONAL_TYPE_FORMULA;
+    formato.value_string = formula.data();
+    formato.format = libro.FormatoMarca();
+    Comprobar(worksheet_conditional_format_range(hoja, 1, 0, static_cast<lxw_row_t>(filas),
+                                                 static_cast<lxw_col_t>(columnas - 1), &formato),
+              "No se pudo marcar las filas de la columna " + letras);
+}
 
 }  // namespace
 
@@ -475,6 +505,11 @@ std::string TscExcelExport::escribirLibro(IVentanaEspera& espera)
                       "No se pudo dar ancho a la columna " + c.Letras);
     }
 
+    if (const auto marcada = std::find_if(columnas.begin(), columnas.end(),
+                                          [this](const TColumna& c) { return c.Campo->FieldName() == CampoMarcado; });
+        !CampoMarcado.empty() && marcada != columnas.end())
+        marcarFilas(hoja, libro, marcada->Letras, Dataset->RecordCount(), columnas.size());
+
     plat::TClientDataSet& ds = *Dataset;
     const DatasetApartado apartado(ds);
     int registro = 0;
@@ -516,3 +551,4 @@ std::string TscExcelExport::escribirLibro(IVentanaEspera& espera)
     temporal.Confirmar();
     return destino;
 }
+

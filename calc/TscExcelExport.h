@@ -59,6 +59,10 @@ public:
         std::string Formato;
     };
     std::map<std::string, TColumnaCalculada> Calculadas;
+    // Rows whose value of this field, to two decimals, is at or below zero
+    // stand out through a conditional format; the cells keep their values
+    // and formats. Empty, or a field without a column: no mark.
+    std::string CampoMarcado;
 
     // ---- Seams (not owned) ------------------------------------------------------------
     IVentanaEspera* VentanaEspera = nullptr;

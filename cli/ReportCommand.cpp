@@ -17,6 +17,7 @@
 #include "qbe/AsignarSQL.h"
 #include "qbe/IQbeDialog.h"
 #include "qbe/TVSDBQbe.h"
+#include "report/IndebtednessPicturePage.h"
 #include "report/NmQolbaReportes.h"
 #include "report/TargetFile.h"
 #include "server/EmbeddedServer.h"
@@ -188,7 +189,8 @@ void AddReportCommand(CLI::App& app)
     cmd->add_option("--from", o->from, "Fecha inicial AAAA-MM-DD")->required();
     cmd->add_option("--to", o->to, "Fecha final AAAA-MM-DD")->required();
     cmd->add_option("--type", o->type, "Tipo de reporte: N nómina, P primas")->check(OneOf({"N", "P"}));
-    cmd->add_option("--format", o->format, "Formato: D, R, X o json")->check(OneOf({"D", "R", "X", "json"}));
+    cmd->add_option("--format", o->format, "Formato: D, R, X, G (panorama) o json")
+        ->check(OneOf({"D", "R", "X", "G", "json"}));
     cmd->add_option("--threads", o->threads, "Hilos de ejecución, 1 a 255 (por omisión los de la sesión)")
         ->check(NumberBetween(1, 255));
     cmd->add_option("--where", o->where, "Criterio CAMPO=VALOR, como en la consulta por ejemplo");
@@ -276,6 +278,8 @@ void informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const 
         dtm.gStArchivoExcel = destino.TempPath();
         dtm.gBoAbrirExcel = false;
         dtm.GenerarListadoExcel();
+    } else if (o.format == "G") {
+        rpt::WritePicturePdf(dtm, compania, destino.TempPath());
     } else {
         rpt::EscribirReportePdf(dtm, o.format == "D" ? "frxRNmQolba" : "frxRNmQolbe", compania, destino.TempPath());
     }

@@ -132,6 +132,25 @@ TEST_P(ListadoExcel, LevelReadsAsAPercentageForEveryType)
     }
 }
 
+// The rows without capacity stand out by a rule of the sheet over every
+// written row, not by another column or another value.
+TEST_P(ListadoExcel, RowsWithoutCapacityStandOutByAConditionalFormat)
+{
+    dm.gBoAbrirExcel = false;
+    dm.GenerarListadoExcel();
+    pugi::xml_document hoja;
+    ASSERT_TRUE(hoja.load_string(xlsxtest::LeerParte(dm.gStArchivoExcel, "xl/worksheets/sheet1.xml").c_str()));
+    const pugi::xml_node formato = hoja.child("worksheet").child("conditionalFormatting");
+    ASSERT_TRUE(formato) << "no conditional format in the sheet";
+    EXPECT_EQ(std::string(formato.attribute("sqref").value()), "A2:P" + std::to_string(dm.cdsQolbe.RecordCount() + 1));
+    const pugi::xml_node regla = formato.child("cfRule");
+    EXPECT_EQ(std::string(regla.attribute("type").value()), "expression");
+    EXPECT_EQ(std::string(regla.child_value("formula")), "ROUND($K2,2)<=0") << "K: Valor Disponible";
+    pugi::xml_document estilos;
+    ASSERT_TRUE(estilos.load_string(xlsxtest::LeerParte(dm.gStArchivoExcel, "xl/styles.xml").c_str()));
+    EXPECT_TRUE(estilos.child("styleSheet").child("dxfs").child("dxf").child("fill")) << "the mark fills the row";
+}
+
 TEST_P(ListadoExcel, OpensTheWorkbookWhenAsked)
 {
     dm.GenerarListadoExcel();

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""nmqolba report --format D, R and X on the demo company: the detailed PDF
+"""nmqolba report --format D, R, X and G on the demo company: the detailed PDF
 has a page per contract with its totals, the summary ends with the count of
-contracts, the listing has a title row and a row per contract; an
+contracts, the listing has a title row and a row per contract and marks
+those without capacity, the picture counts every contract and names every
+cost centre; an
 unwritable target fails with its Spanish message and leaves no file."""
 import json, os, re, subprocess, sys, tempfile
 
@@ -24,7 +26,8 @@ with tempfile.TemporaryDirectory() as tmp:
 
     p = report("json", os.path.join(tmp, "r.json"))
     check(p.returncode == 0, f"json: {p.stderr}")
-    contracts = len(json.load(open(os.path.join(tmp, "r.json")))["resultados"]) if p.returncode == 0 else 0
+    results = json.load(open(os.path.join(tmp, "r.json")))["resultados"] if p.returncode == 0 else []
+    contracts = len(results)
 
     detailed = os.path.join(tmp, "detallado.pdf")
     p = report("D", detailed)
@@ -55,6 +58,18 @@ with tempfile.TemporaryDirectory() as tmp:
         check(rows == contracts + 1, f"X: {rows} filas para {contracts} contratos")
         book = subprocess.run(["unzip", "-p", listing, "xl/workbook.xml"], capture_output=True, text=True).stdout
         check('name="Nivel Endeudamiento"' in book, "X: hoja sin su nombre")
+        check(re.search(r'<conditionalFormatting sqref="A2:P%d">.*ROUND\(\$K2,2\)&lt;=0' % (contracts + 1), sheet) is not None,
+              "X: sin el formato condicional de los contratos sin capacidad")
+
+    picture = os.path.join(tmp, "panorama.pdf")
+    p = report("G", picture)
+    check(p.returncode == 0, f"G: {p.returncode} {p.stderr!r}")
+    if p.returncode == 0:
+        text = subprocess.run(["pdftotext", "-layout", picture, "-"], capture_output=True, text=True).stdout
+        check(f"Contratos: {contracts}" in text, "G: sin el total de contratos")
+        for centre in {r["NOM_CCOS"] for r in results}:
+            check(centre in text, f"G: falta el centro de costo {centre!r}")
+        check("Sin capacidad" in text and "50 % y más" in text, "G: sin las bandas")
 
     missing = os.path.join(tmp, "no-existe", "r.pdf")
     p = report("D", missing)
