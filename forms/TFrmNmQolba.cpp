@@ -4,12 +4,14 @@
 
 #include "forms/CertificadoForma.h"
 #include "forms/SolicitudesForma.h"
+#include "forms/IndebtednessChart.h"
 #include "forms/TEstProcBarraQt.h"
 #include "forms/TEstProcEtiquetaQt.h"
 #include "forms/TFrmEspera.h"
 #include "forms/TVInfoAyuda.h"
 
 #include "calc/IReporteFRX.h"
+#include "calc/IndebtednessPicture.h"
 #include "calc/TDtmNmQolba.h"
 #include "data/ReportFileRequest.h"
 #include "lib/TDtmGnLibre.h"
@@ -97,6 +99,13 @@ TFrmNmQolba::TFrmNmQolba(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre, QWidg
     ui->VarunoDBgrid1->SetReadOnly(true);
     ui->VarunoDBgrid1->SetDataSource(&DtsFrm);
     ui->VarunoDBgrid1->EmpresaSesion = [this] { return int{S.gSmCodEmpr}; };
+    ui->VarunoDBgrid1->Modelo().RowMark = [this](const plat::TClientDataSet& contrato) {
+        return FSinCapacidad.count({contrato.FieldByName("COD_EMPL").AsFloat(),
+                                    contrato.FieldByName("NRO_CONT").AsString()}) > 0;
+    };
+    FPanorama = new IndebtednessChart;
+    FPanorama->setObjectName("tsPanorama");
+    ui->pgCtrl->addTab(FPanorama, "Panorama");
     FBarra = std::make_unique<TEstProcBarraQt>(*ui->GgePorProc);
     FLblNomEmpl = std::make_unique<TEstProcEtiquetaQt>(*ui->LblNomEmpl);
     FLblEllapsed = std::make_unique<TEstProcEtiquetaQt>(*ui->LblEllapsed);
@@ -699,6 +708,7 @@ void TFrmNmQolba::ObtenerDatos()
         UltimaCorrida = corrida.ObtenerDatos(DtmNmQolba.gDtFecInic, DtmNmQolba.gDtFecFina, TipoReporte(),
                                              ui->chkInfoDepur->isChecked());
         escribirDepuracion(UltimaCorrida.LineasDepuracion);
+        mostrarPanorama();
         FinalizarEstProc();
         if (!UltimaCorrida.ConErrores) {
             FGenRepData = false;
@@ -713,6 +723,20 @@ void TFrmNmQolba::ObtenerDatos()
         throw;
     }
     limpiar();
+}
+
+// The rows that arrived, even from a run with errors: the grid shows them.
+void TFrmNmQolba::mostrarPanorama()
+{
+    plat::TClientDataSet& filas = DtmNmQolba.cdsQolbe;
+    FSinCapacidad.clear();
+    const int empl = filas.FieldByName("COD_EMPL").DataIndex(), cont = filas.FieldByName("NRO_CONT").DataIndex(),
+              disp = filas.FieldByName("VAL_DISP").DataIndex();
+    for (std::size_t r = 0; filas.Active() && r < filas.StoredRowCount(); ++r)
+        if (WithoutCapacity(filas.RowFloat(r, disp)))
+            FSinCapacidad.emplace(filas.RowFloat(r, empl), std::string(filas.RowString(r, cont)));
+    ui->VarunoDBgrid1->Modelo().RefreshMarks();
+    FPanorama->Show(CountPicture(PictureRows(filas, DtmNmQolba.QryNmContr)));
 }
 
 void TFrmNmQolba::BitBtnActualizarClick()

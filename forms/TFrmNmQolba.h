@@ -20,11 +20,13 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 class CertificadoForma;
+class IndebtednessChart;
 class IReporteFRX;
 class QObject;
 class SolicitudesForma;
@@ -105,6 +107,8 @@ public:
     TDtmNmQolba& DtmNmQolba;
     TDtmGnLibre& DtmGnLibre;
     Ui::TFrmNmQolba& Controles() { return *ui; }
+    // The "Panorama" tab: the picture of the last run's rows.
+    IndebtednessChart& Panorama() { return *FPanorama; }
 
 protected:
     void FormResize() override;
@@ -129,6 +133,7 @@ private:
     void expedirCertificado(QWidget* sobre);
     std::pair<plat::TDateTime, plat::TDateTime> periodo();  // start 0 for bonuses
     NmQolbaDataRun::Sesion sesionCorrida() const;
+    void mostrarPanorama();
 
     std::unique_ptr<Ui::TFrmNmQolba> ui;
     std::unique_ptr<TEstProcBarraQt> FBarra;
@@ -140,6 +145,8 @@ private:
     std::unique_ptr<CertificadoForma> FCertificado;
     std::unique_ptr<SolicitudesForma> FSolicitudes;
     TVInfoAyuda* VInfoAyuda1 = nullptr;  // owned as a child of the form
+    IndebtednessChart* FPanorama = nullptr;  // owned by its tab
+    std::set<std::pair<double, std::string>> FSinCapacidad;  // COD_EMPL, NRO_CONT of the grid's marked rows
     const data::ServerRegistry& FRegistry;
     plat::Variant FRutasAyuda;
     plat::TDateTime FInicioCorrida = 0;

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace plat {
@@ -55,6 +56,13 @@ public:
     void SetTituloResaltado(int column);
     int TituloResaltado() const { return resaltado_; }
 
+    // Rows to stand out, asked with the dataset on the row's record while
+    // the rows' texts are copied (so it costs nothing more); unset: none.
+    std::function<bool(const plat::TClientDataSet&)> RowMark;
+    bool IsMarked(int row) const;
+    // Asks again for every row, when what RowMark reads has changed.
+    void RefreshMarks();
+
     // Rows copied per walk of the dataset.
     static constexpr int kVentana = 96;
 
@@ -69,6 +77,7 @@ private:
     void rebuild();
     QString texto(int row, int column) const;
     void copiarVentana(int row) const;
+    bool enVentana(int row) const;
     bool insertando() const;
 
     QPointer<TDataSource> dataSource_;
@@ -78,4 +87,5 @@ private:
     int resaltado_ = -1;
     mutable int ventanaDesde_ = 0;
     mutable std::vector<QStringList> ventana_;  // texts of rows ventanaDesde_...
+    mutable std::vector<bool> marcas_;          // RowMark of the same rows
 };

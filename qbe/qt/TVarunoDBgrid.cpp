@@ -176,6 +176,8 @@ TVarunoDBgrid::ColoresCelda TVarunoDBgrid::ColoresDe(const QModelIndex& index) c
     }
     if (reservado)
         return {propio, {}};
+    if (model_.IsMarked(index.row()))
+        return {MarkColor, MarkTextColor};
     return {TDataSetModel::RecNoDeFila(index.row()) % 2 == 1 ? ColorFilaA : ColorFilaB, {}};
 }
 

@@ -40,6 +40,10 @@ public:
     QColor ColorFilaA = Qt::white;
     QColor ColorFilaB;  // the system's tooltip background
     QColor ColorFoco;   // the system's selection colour
+    // A row the model marks (TDataSetModel::RowMark) outside the focus:
+    // light red with dark red text, apart from both row colours in grey too.
+    QColor MarkColor = QColor(0xF4, 0xC7, 0xC3);
+    QColor MarkTextColor = QColor(0x9C, 0x00, 0x06);
     // A column's own colour; invalid (the default) when it has none.
     void SetColorColumna(int column, const QColor& color);
     QColor ColorColumna(int column) const;

@@ -334,8 +334,17 @@ void ReportPreview::addViewTools()
     fullScreen->setCheckable(true);
     connect(fullScreen, &QAction::toggled, this, [this](bool on) { on ? showFullScreen() : showNormal(); });
     tools->addAction(fullScreen);
+    tools_ = tools;
     toolbar_->addWidget(menuButton("btnHerramientas", QStringLiteral("Herramientas"), QStringLiteral("Herramientas"),
                                    tools));
+}
+
+QAction* ReportPreview::AddTool(const char* name, const QString& text, std::function<void()> work)
+{
+    QAction* action = tools_->addAction(text);
+    action->setObjectName(QLatin1String(name));
+    connect(action, &QAction::triggered, this, [this, work = std::move(work)] { guarded(work); });
+    return action;
 }
 
 QToolBar* ReportPreview::buildNavigator()

@@ -58,6 +58,9 @@ public:
     void FindNext();
     void FindPrevious();
     void PageSetup();
+    // An entry of the Herramientas menu for what the caller shows beside
+    // the report; its errors are shown as the toolbar's are.
+    QAction* AddTool(const char* name, const QString& text, std::function<void()> work);
 
     // A caller's own entry in the toolbar, before "Cerrar": `action` gets the
     // page shown (from 0); what it raises is shown as an error.
@@ -89,6 +92,7 @@ private:
     PreviewView* view_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QAction* closeAction_ = nullptr;
+    QMenu* tools_ = nullptr;
     QSpinBox* pageNumber_ = nullptr;
     QLabel* pageLabel_ = nullptr;
     QLabel* zoomLabel_ = nullptr;

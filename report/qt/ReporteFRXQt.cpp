@@ -1,8 +1,11 @@
 #include "report/qt/ReporteFRXQt.h"
 
+#include "report/IndebtednessPicturePage.h"
 #include "report/NmQolbaReportes.h"
 #include "report/qt/ReportPreview.h"
 #include "report/qt/ReportPrinter.h"
+
+#include "calc/TDtmNmQolba.h"
 
 namespace rpt {
 
@@ -23,6 +26,10 @@ void ReporteFRXQt::Reportar(TDtmNmQolba& pDtm, const std::string& pStPlantilla, 
     if (Certificado && pStPlantilla == "frxRNmQolba")
         preview.AddAction("actCertificado", QStringLiteral("Certificado de capacidad"),
                           [this, &preview](int pagina) { Certificado(preview.Report(), pagina, &preview); });
+    preview.AddTool("actPanorama", QStringLiteral("Panorama del endeudamiento"), [this, &pDtm, &preview] {
+        ReportPreview picture(PreparePicture(pDtm, Empresa ? *Empresa : pDtm.QryGnEmpre), &preview);
+        picture.exec();
+    });
     preview.exec();
 }
 

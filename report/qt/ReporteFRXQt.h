@@ -2,7 +2,9 @@
 
 // The data module's templates on screen and paper: prepares the template
 // over the module's datasets, then prints it on the default printer ('B',
-// 'R') or shows it in the preview window, modal over the parent. A test can
+// 'R') or shows it in the preview window, modal over the parent, whose
+// Herramientas menu also opens the company's picture of the same rows in a
+// preview of its own (print, PDF). A test can
 // take the prepared report instead of showing it (Mostrar).
 
 #include "calc/IReporteFRX.h"

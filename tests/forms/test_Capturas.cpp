@@ -13,6 +13,10 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include "forms/IndebtednessChart.h"
+
+#include <QTabWidget>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -63,6 +67,16 @@ TEST_P(Capturas, FormAfterARunAndThePreviewOfItsDetailedReport)
     vista.View().GoToPage(0);
     Guardar(vista, carpeta / "vista-previa.png");
     vista.close();
+
+    // The whole company's picture, as the Panorama tab shows it after a run.
+    Seleccionar();
+    frm->FGenRepData = true;
+    Preliminar();
+    auto* pestanas = frm->findChild<QTabWidget*>("pgCtrl");
+    pestanas->setCurrentIndex(2);
+    frm->Panorama().resize(1024, 900);
+    Guardar(frm->Panorama(), carpeta / "panorama.png");
+    pestanas->setCurrentIndex(0);
 
     // The selection dialog as the button opens it, over the form.
     auto* boton = frm->findChild<TVSDBQbeButton*>("DBQbe1");

@@ -6,8 +6,11 @@
 #include "tests/forms/FormaNmQolbaFixture.h"
 
 #include "calc/IAbridorArchivo.h"
+#include "calc/IndebtednessPicture.h"
+#include "forms/IndebtednessChart.h"
 #include "forms/TEstProcTimerQt.h"
 #include "lib/UEstProc.h"
+#include "qbe/qt/TVarunoDBgrid.h"
 #include "server/InProcessRpcChannel.h"
 
 #include <QLabel>
@@ -71,6 +74,37 @@ TEST_P(FormDataRun, PreviewGeneratesTheRowsOnceAndHandsThemToTheTemplate)
     EXPECT_EQ(Cajas(TTipoMensaje::Informacion, "Terminado exitosamente!"), 1) << "no second run";
     EXPECT_EQ(reporte.plantillas.back(), "frxRNmQolbe");
     EXPECT_EQ(reporte.acciones.back(), u'B');
+}
+
+// After a run the grid marks the contracts without capacity and the
+// Panorama tab counts the same rows.
+TEST_P(FormDataRun, TheRunMarksTheGridAndDrawsThePicture)
+{
+    Preparar();
+    Preliminar();
+    ASSERT_EQ(Cajas(TTipoMensaje::Informacion, "Terminado exitosamente!"), 1) << mensajes.Ultimo();
+    std::set<std::pair<double, std::string>> sinCapacidad;
+    for (dm->cdsQolbe.First(); !dm->cdsQolbe.Eof(); dm->cdsQolbe.Next())
+        if (dm->cdsQolbe.FieldByName("VAL_DISP").AsFloat() < 0.005)
+            sinCapacidad.emplace(dm->cdsQolbe.FieldByName("COD_EMPL").AsFloat(),
+                                 dm->cdsQolbe.FieldByName("NRO_CONT").AsString());
+    ASSERT_FALSE(sinCapacidad.empty()) << "the seed has contracts without capacity";
+
+    auto* grid = findChild<TVarunoDBgrid>("VarunoDBgrid1");
+    std::set<std::pair<double, std::string>> marcadas;
+    for (int fila = 0; fila < grid->Modelo().rowCount(); ++fila)
+        if (grid->Modelo().IsMarked(fila)) {
+            dm->QryNmContr.SetRecNo(TDataSetModel::RecNoDeFila(fila));
+            marcadas.emplace(dm->QryNmContr.FieldByName("COD_EMPL").AsFloat(),
+                             dm->QryNmContr.FieldByName("NRO_CONT").AsString());
+        }
+    EXPECT_EQ(marcadas, sinCapacidad);
+
+    auto* pestanas = findChild<QTabWidget>("pgCtrl");
+    ASSERT_EQ(pestanas->tabText(2), "Panorama");
+    const IndebtednessPicture& p = frm->Panorama().Picture();
+    EXPECT_EQ(p.contracts, dm->cdsQolbe.RecordCount());
+    EXPECT_EQ(p.bands[IndebtednessPicture::kWithoutCapacity], static_cast<int>(sinCapacidad.size()));
 }
 
 TEST_P(FormDataRun, AnotherPeriodRegeneratesTheRowsBeforeTheNextPreview)

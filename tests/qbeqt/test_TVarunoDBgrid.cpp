@@ -179,6 +179,29 @@ TEST_F(GridTest, DefaultColoursAlternateAndTheCurrentRowIsHighlighted)
     EXPECT_NE(p.color(QPalette::ToolTipBase), QColor(Qt::white));
 }
 
+// The mark is read on each row's own record, the dataset stays where it
+// was, and the focus still shows which row is current.
+TEST_F(GridTest, MarkedRowsStandOutOutsideTheFocus)
+{
+    grid.Modelo().RowMark = [](const plat::TClientDataSet& d) { return d.FieldByName("VAL_SUEL").AsInteger() >= 4000; };
+    grid.Modelo().RefreshMarks();
+    ds.SetRecNo(5);
+    movidas = 0;
+    EXPECT_EQ(Colores(0).fondo, QColor(Qt::white));
+    EXPECT_EQ(Colores(3).fondo, grid.MarkColor);
+    EXPECT_EQ(Colores(3).texto, grid.MarkTextColor);
+    EXPECT_EQ(Colores(5).fondo, grid.MarkColor);
+    EXPECT_EQ(Colores(4).fondo, QApplication::palette().color(QPalette::Highlight)) << "the current row";
+    EXPECT_TRUE(m().IsMarked(4));
+    EXPECT_FALSE(m().IsMarked(2));
+    EXPECT_EQ(ds.RecNo(), 5);
+    EXPECT_EQ(movidas, 0);
+
+    grid.Modelo().RowMark = [](const plat::TClientDataSet&) { return false; };
+    grid.Modelo().RefreshMarks();
+    EXPECT_EQ(Colores(3).fondo, QApplication::palette().color(QPalette::ToolTipBase)) << "marks asked again";
+}
+
 TEST_F(GridTest, FormSettingsLeaveOnlyTheCurrentRowStandingOut)
 {
     grid.ColorFilaA = grid.ColorFilaB = Qt::white;
