@@ -64,7 +64,6 @@ IndebtednessChart::IndebtednessChart(QWidget* parent) : QWidget(parent)
     bands_ = new QChartView(this);
     bands_->setObjectName("ChvBandas");
     bands_->setRenderHint(QPainter::Antialiasing);
-    bands_->setMinimumHeight(240);
     centresArea_ = new QScrollArea(this);
     centresArea_->setWidgetResizable(true);
     centres_ = new QChartView;

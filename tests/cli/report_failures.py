@@ -72,7 +72,7 @@ with tempfile.TemporaryDirectory() as tmp:
         (["--threads", "0"], "--threads: debe ser un número entre 1 y 255"),
         (["--threads", "dos"], "--threads: debe ser un número entre 1 y 255"),
         (["--type", "Z"], "--type: debe ser N o P"),
-        (["--format", "pdf"], "--format: debe ser D, R, X o json"),
+        (["--format", "pdf"], "--format: debe ser D, R, X, G o json"),
         (["--opcion-inexistente"], "no se reconoce: --opcion-inexistente"),
         (["--threads"], "falta el valor de --threads"),
     ]:
