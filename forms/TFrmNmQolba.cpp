@@ -3,8 +3,8 @@
 #include "ui_TFrmNmQolba.h"
 
 #include "forms/CertificadoForma.h"
-#include "forms/SolicitudesForma.h"
 #include "forms/IndebtednessChart.h"
+#include "forms/SolicitudesForma.h"
 #include "forms/TEstProcBarraQt.h"
 #include "forms/TEstProcEtiquetaQt.h"
 #include "forms/TFrmEspera.h"
