@@ -58,7 +58,9 @@ int64_t Int64Of(const plat::Variant& value, const std::string& method, const std
     try {
         // Employee codes arrive as floating point from the module.
         const long double number = value.AsExtended();
-        if (!std::isfinite(number) || number != std::trunc(number))
+        // Beyond 64 bits the conversion itself would be undefined.
+        constexpr long double kLimit = 9223372036854775808.0L;  // 2^63
+        if (!std::isfinite(number) || number != std::trunc(number) || number < -kLimit || number >= kLimit)
             refuse(method, what, "un número entero");
         return static_cast<int64_t>(number);
     } catch (const plat::Exception&) {

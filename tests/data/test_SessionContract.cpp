@@ -142,4 +142,19 @@ TEST(ReportFileRequest, WritesTheArrayTheModuleSendsAndReadsItBack)
     EXPECT_EQ(back.type, 'P');
 }
 
+TEST(ReportFileRequest, AnEmployeeBeyondSixtyFourBitsIsRefused)
+{
+    const auto w = [](int v) { return Variant(static_cast<uint16_t>(v)); };
+    std::vector<Variant> p{Variant(int32_t{1}), Variant(), Variant("0001"), w(1), w(5), w(2026), w(30), w(6),
+                           w(2026), Variant("x.pdf"), Variant("D"), Variant("N")};
+    for (const double employee : {1e30, 9223372036854775808.0, -1e19}) {
+        SCOPED_TRACE(employee);
+        p[data::ReportFileRequest::Employee] = Variant(employee);
+        EXPECT_EQ(ErrorOf([&] { data::ReportFileRequest::FromArray(p); }),
+                  "Argumento inválido para GenerarReporte: el empleado debe ser un número entero");
+    }
+    p[data::ReportFileRequest::Employee] = Variant(-9223372036854775808.0);
+    EXPECT_EQ(data::ReportFileRequest::FromArray(p).employee, INT64_MIN);
+}
+
 }  // namespace
