@@ -356,7 +356,7 @@ void TDtmNmQolba::CalcNivEndeud()
     };
 
     try {
-        ::CalcNivEndeud(FEntrada, FResultado, FVentanaInfo);
+        ::CalcNivEndeud(FEntrada, FResultado, FInfoWindow);
     } catch (...) {
         // The detail rows made before the failure stay, as they would have been posted.
         AgregarDetalleProto(cdsDetProto, FResultado);
@@ -374,15 +374,15 @@ void TDtmNmQolba::CalcNivEndeud()
 
 void TDtmNmQolba::GenerarDatosReporte()
 {
-    const std::unique_ptr<IVentanaInfoProceso> ventana = CrearVentanaInfo ? CrearVentanaInfo() : nullptr;
-    FVentanaInfo = ventana.get();
+    const std::unique_ptr<IProcessInfoWindow> window = MakeInfoWindow ? MakeInfoWindow() : nullptr;
+    FInfoWindow = window.get();
     // The window goes with this call; CalcNivEndeud called alone reports nowhere.
-    struct Soltar {
-        IVentanaInfoProceso*& ventana;
-        ~Soltar() { ventana = nullptr; }
-    } const soltar{FVentanaInfo};
-    if (FVentanaInfo)
-        FVentanaInfo->Inicializar(QryNmContr.Active() ? QryNmContr.RecordCount() : 0, true);
+    struct Release {
+        IProcessInfoWindow*& window;
+        ~Release() { window = nullptr; }
+    } const release{FInfoWindow};
+    if (FInfoWindow)
+        FInfoWindow->Inicializar(QryNmContr.Active() ? QryNmContr.RecordCount() : 0, true);
     estado("Generando datos de reporte.");
     try {
         cdsDetProto.EmptyDataSet();
@@ -397,48 +397,48 @@ void TDtmNmQolba::GenerarDatosReporte()
         QryNmContr.SetFilter("");
         QryNmContr.First();
         estado("Calculando Ingresos/Egresos...");
-        while (!QryNmContr.Eof() && (!FVentanaInfo || FVentanaInfo->ContinuarProceso())) {
-            if (FVentanaInfo)
-                FVentanaInfo->NombreItemActual(QryNmContr.FieldByName("COD_EMPL").AsString(), QryNmContr.RecNo());
+        while (!QryNmContr.Eof() && (!FInfoWindow || FInfoWindow->ContinuarProceso())) {
+            if (FInfoWindow)
+                FInfoWindow->NombreItemActual(QryNmContr.FieldByName("COD_EMPL").AsString(), QryNmContr.RecNo());
             try {
                 CalcNivEndeud();
                 agregarResultado();
             } catch (...) {
                 QryNmContr.Next();
-                if (FVentanaInfo)
-                    FVentanaInfo->ItemActualTerminado();
+                if (FInfoWindow)
+                    FInfoWindow->ItemActualTerminado();
                 throw;
             }
             QryNmContr.Next();
-            if (FVentanaInfo)
-                FVentanaInfo->ItemActualTerminado();
+            if (FInfoWindow)
+                FInfoWindow->ItemActualTerminado();
         }
     } catch (const std::exception& error) {
-        finalizarGeneracion(error.what());
+        finishGeneration(error.what());
         throw;
     } catch (...) {
-        finalizarGeneracion("");
+        finishGeneration("");
         throw;
     }
-    finalizarGeneracion("");
+    finishGeneration("");
 }
 
-void TDtmNmQolba::finalizarGeneracion(const std::string& error)
+void TDtmNmQolba::finishGeneration(const std::string& error)
 {
     estado("Generación de datos finalizada.");
-    if (!FVentanaInfo)
+    if (!FInfoWindow)
         return;
     if (!error.empty())
-        FVentanaInfo->UltimoError(error);
-    FVentanaInfo->Finalizar();
+        FInfoWindow->UltimoError(error);
+    FInfoWindow->Finalizar();
 }
 
 void TDtmNmQolba::agregarResultado() { AgregarResultadoQolbe(cdsQolbe, FEntrada, FResultado); }
 
 void TDtmNmQolba::estado(const std::string& texto) const
 {
-    if (FVentanaInfo)
-        FVentanaInfo->MensajeDelProceso(texto);
+    if (FInfoWindow)
+        FInfoWindow->MensajeDelProceso(texto);
 }
 
 // ---- Population fields ----------------------------------------------------------------

@@ -15,7 +15,7 @@
 // that fails keeps the rows it made and lets the exception through.
 
 #include "calc/CalcNivEndeud.h"
-#include "calc/IVentanaInfoProceso.h"
+#include "calc/IProcessInfoWindow.h"
 #include "data/SClientDataSet.h"
 #include "platform/DateTime.h"
 #include "platform/TClientDataSet.h"
@@ -67,7 +67,7 @@ public:
 
     // ---- Where the generation reports (both optional) -----------------------
     // The process information window of one GenerarDatosReporte, freed at its end; null: none.
-    std::function<std::unique_ptr<IVentanaInfoProceso>()> CrearVentanaInfo;
+    std::function<std::unique_ptr<IProcessInfoWindow>()> MakeInfoWindow;
     std::function<void(const std::string&)> OnTituloEmpleados;  // "Empleados (%d)"
 
     // ---- Excel listing (GenerarListadoExcel), set by the report form ----------
@@ -112,7 +112,7 @@ public:
     // its detail rows appended to cdsDetProto, the report state updated.
     void CalcNivEndeud();
     // cdsQolbe and cdsDetProto for the whole population, followed in the
-    // window of CrearVentanaInfo, whose stop button ends the loop before the
+    // window of MakeInfoWindow, whose stop button ends the loop before the
     // next contract. A failure becomes the window's last error and goes on.
     void GenerarDatosReporte();
     // cdsQolbe's visible fields, unfiltered, as the "Nivel Endeudamiento"
@@ -161,12 +161,12 @@ private:
     void leerConceptos();
     void agregarResultado();
     void estado(const std::string& texto) const;
-    void finalizarGeneracion(const std::string& error);
+    void finishGeneration(const std::string& error);
     void getValue(bool resumen, const std::string& pStNombre, plat::Variant& pVaValor) const;
 
     TDtmGnLibre& FGnLibre;
     data::SDCOMConnection* FConexion = nullptr;
-    IVentanaInfoProceso* FVentanaInfo = nullptr;  // while a generation runs
+    IProcessInfoWindow* FInfoWindow = nullptr;  // while a generation runs
     std::vector<TConceptoProto> FConceptos;
     std::optional<std::string> FDigifIlegible;  // the generation's override text, when it is no number
     TEntradaNivEndeud FEntrada;

@@ -10,7 +10,7 @@
 // As the calculation's progress it shows the concept being computed.
 // Nothing in it raises.
 
-#include "calc/IVentanaInfoProceso.h"
+#include "calc/IProcessInfoWindow.h"
 #include "forms/ColorAvance.h"
 #include "forms/TEstProcBarraQt.h"
 #include "platform/DateTime.h"
@@ -28,7 +28,7 @@ namespace Ui {
 class TFrmInfoP50;
 }
 
-class TFrmInfoP50 : public QDialog, public IVentanaInfoProceso {
+class TFrmInfoP50 : public QDialog, public IProcessInfoWindow {
     Q_OBJECT
 
 public:

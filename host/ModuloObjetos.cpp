@@ -54,7 +54,7 @@ ModuloObjetos::ModuloObjetos()
     notas_ = std::make_unique<NotasForma>(&frmNmQolba_->DCOMCnction, lib::VariablesSesion::Modulo().gStCodUsua,
                                           frmNmQolba_->objectName().toStdString(), frmNmQolba_->TituloNotas);
     frmNmQolba_->Notas = notas_.get();
-    dtmNmQolba_->CrearVentanaInfo = [forma = frmNmQolba_.get()]() -> std::unique_ptr<IVentanaInfoProceso> {
+    dtmNmQolba_->MakeInfoWindow = [forma = frmNmQolba_.get()]() -> std::unique_ptr<IProcessInfoWindow> {
         return std::make_unique<TFrmInfoP50>(forma);
     };
 }
@@ -66,7 +66,7 @@ ModuloObjetos::~ModuloObjetos()
     // Its timer goes before the application, its controls with the form.
     LiberarEstProc();
     SetFabricaTimerEstProc({});
-    dtmNmQolba_->CrearVentanaInfo = nullptr;
+    dtmNmQolba_->MakeInfoWindow = nullptr;
     EstablecerManejadorErrores({});
     frmNmQolba_->Notas = nullptr;
     notas_.reset();

@@ -19,7 +19,7 @@ void mostrar(QWidget* origen, const std::exception* error)
     if (handler())
         handler()(origen, error);
     else
-        QMessageBox::critical(origen ? origen->window() : nullptr, QApplication::applicationName(), TextoError(error));
+        QMessageBox::critical(origen ? origen->window() : nullptr, QApplication::applicationName(), ErrorText(error));
 }
 
 }  // namespace
@@ -29,7 +29,7 @@ void EstablecerManejadorErrores(ManejadorErrores h)
     handler() = std::move(h);
 }
 
-QString TextoError(const std::exception* error)
+QString ErrorText(const std::exception* error)
 {
     return error ? QString::fromUtf8(error->what()) : QStringLiteral("Error desconocido");
 }

@@ -19,7 +19,7 @@ using ManejadorErrores = std::function<void(QWidget* origen, const std::exceptio
 void EstablecerManejadorErrores(ManejadorErrores handler);
 
 // The error's message; "Error desconocido" for null.
-QString TextoError(const std::exception* error);
+QString ErrorText(const std::exception* error);
 
 // Runs action; an exception it raises goes to the handler and stops there.
 void AtraparErrores(QWidget* origen, const std::function<void()>& action);

@@ -263,37 +263,37 @@ TEST_P(DtmNmQolba, GenerationAgreesWithTheServerReportProcess)
 }
 
 // What the generation tells its process information window, one line per call.
-class VentanaAnotada : public IVentanaInfoProceso {
+class RecordingWindow : public IProcessInfoWindow {
 public:
-    VentanaAnotada(std::vector<std::string>& notas, int detenerEn, int fallarEn)
-        : FNotas(notas), FDetenerEn(detenerEn), FFallarEn(fallarEn)
+    RecordingWindow(std::vector<std::string>& notes, int stopAt, int failAt)
+        : FNotes(notes), FStopAt(stopAt), FFailAt(failAt)
     {
     }
-    ~VentanaAnotada() override { FNotas.push_back("liberada"); }
+    ~RecordingWindow() override { FNotes.push_back("liberada"); }
     void Inicializar(int32_t n, bool reset) override
     {
-        FNotas.push_back("inicializar " + std::to_string(n) + (reset ? " todo" : ""));
+        FNotes.push_back("inicializar " + std::to_string(n) + (reset ? " todo" : ""));
     }
-    void MensajeDelProceso(const std::string& texto) override { FNotas.push_back(texto); }
+    void MensajeDelProceso(const std::string& texto) override { FNotes.push_back(texto); }
     void NombreItemActual(const std::string&, int32_t recNo) override
     {
-        FNotas.push_back("item " + std::to_string(recNo));
+        FNotes.push_back("item " + std::to_string(recNo));
         FItem = recNo;
     }
-    void ItemActualTerminado() override { FNotas.push_back("terminado"); }
-    void UltimoError(const std::string& texto) override { FNotas.push_back("error " + texto); }
-    void Finalizar() override { FNotas.push_back("finalizar"); }
-    bool ContinuarProceso() const override { return FDetenerEn == 0 || FItem < FDetenerEn; }
+    void ItemActualTerminado() override { FNotes.push_back("terminado"); }
+    void UltimoError(const std::string& texto) override { FNotes.push_back("error " + texto); }
+    void Finalizar() override { FNotes.push_back("finalizar"); }
+    bool ContinuarProceso() const override { return FStopAt == 0 || FItem < FStopAt; }
     void Informar(const std::string&, int recNo) override
     {
-        if (recNo == FFallarEn)
+        if (recNo == FFailAt)
             throw plat::Exception("Falla de prueba");
     }
 
 private:
-    std::vector<std::string>& FNotas;
-    int FDetenerEn;
-    int FFallarEn;
+    std::vector<std::string>& FNotes;
+    int FStopAt;
+    int FFailAt;
     int FItem = 0;
 };
 
@@ -303,49 +303,49 @@ private:
 TEST_P(DtmNmQolba, GenerationFollowsItsContractsInItsOwnWindow)
 {
     AbrirPoblacion();
-    const std::vector<std::string> inicio = {"inicializar " + std::to_string(dm.QryNmContr.RecordCount()) + " todo",
+    const std::vector<std::string> start = {"inicializar " + std::to_string(dm.QryNmContr.RecordCount()) + " todo",
                                              "Generando datos de reporte.", "Calculando Ingresos/Egresos..."};
-    struct Caso {
-        const char* nombre;
-        int detenerEn;
-        int fallarEn;
-        int filas;
-        std::vector<std::string> final;
+    struct Case {
+        const char* name;
+        int stopAt;
+        int failAt;
+        int rows;
+        std::vector<std::string> tail;
     };
-    const std::vector<Caso> casos = {
+    const std::vector<Case> cases = {
         {"se detiene en el segundo", 2, 0, 2,
          {"item 1", "terminado", "item 2", "terminado", "Generación de datos finalizada.", "finalizar", "liberada"}},
         {"falla en el segundo", 0, 2, 1,
          {"item 1", "terminado", "item 2", "terminado", "Generación de datos finalizada.", "error Falla de prueba",
           "finalizar", "liberada"}},
     };
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.nombre);
-        std::vector<std::string> notas;
-        dm.CrearVentanaInfo = [&]() -> std::unique_ptr<IVentanaInfoProceso> {
-            return std::make_unique<VentanaAnotada>(notas, caso.detenerEn, caso.fallarEn);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> notes;
+        dm.MakeInfoWindow = [&]() -> std::unique_ptr<IProcessInfoWindow> {
+            return std::make_unique<RecordingWindow>(notes, c.stopAt, c.failAt);
         };
-        if (caso.fallarEn > 0)
+        if (c.failAt > 0)
             EXPECT_THROW(dm.GenerarDatosReporte(), plat::Exception);
         else
             dm.GenerarDatosReporte();
-        std::vector<std::string> esperadas = inicio;
-        esperadas.insert(esperadas.end(), caso.final.begin(), caso.final.end());
-        EXPECT_EQ(notas, esperadas);
-        EXPECT_EQ(dm.cdsQolbe.RecordCount(), caso.filas);
+        std::vector<std::string> expected = start;
+        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(notes, expected);
+        EXPECT_EQ(dm.cdsQolbe.RecordCount(), c.rows);
     }
 
-    std::vector<std::string> notas;
-    dm.CrearVentanaInfo = [&]() -> std::unique_ptr<IVentanaInfoProceso> {
-        return std::make_unique<VentanaAnotada>(notas, 0, 0);
+    std::vector<std::string> notes;
+    dm.MakeInfoWindow = [&]() -> std::unique_ptr<IProcessInfoWindow> {
+        return std::make_unique<RecordingWindow>(notes, 0, 0);
     };
     dm.GenerarDatosReporte();
     EXPECT_EQ(dm.cdsQolbe.RecordCount(), dm.QryNmContr.RecordCount());
-    EXPECT_EQ(std::count(notas.begin(), notas.end(), "terminado"), dm.QryNmContr.RecordCount());
-    notas.clear();
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "terminado"), dm.QryNmContr.RecordCount());
+    notes.clear();
     dm.QryNmContr.First();
     dm.CalcNivEndeud();
-    EXPECT_TRUE(notas.empty()) << "a contract computed alone reports to no window";
+    EXPECT_TRUE(notes.empty()) << "a contract computed alone reports to no window";
 }
 
 TEST_P(DtmNmQolba, ConceptStatementFollowsTheEngine)

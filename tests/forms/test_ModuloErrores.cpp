@@ -21,39 +21,39 @@
 namespace {
 
 // Runs a control's failing handler; a plain box it opens is read and closed.
-std::string FallarEnControl(QWidget* control)
+std::string FailInControl(QWidget* control)
 {
-    std::string caja;
-    QTimer lector;  // gone with the call when no box opened
-    QObject::connect(&lector, &QTimer::timeout, [&caja] {
+    std::string shown;
+    QTimer reader;  // gone with the call when no box opened
+    QObject::connect(&reader, &QTimer::timeout, [&shown] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            caja = box->text().toStdString();
+            shown = box->text().toStdString();
             box->close();
         }
     });
-    lector.start(0);
+    reader.start(0);
     AtraparErrores(control, [] { throw plat::EConvertError("Fecha no válida"); });
-    return caja;
+    return shown;
 }
 
 TEST(ModuloErrores, AControlsErrorReachesTheMainFormsErrorDisplayUntilUnload)
 {
     QtTestApp();
-    MensajesPrueba mensajes;
+    MensajesPrueba messages;
     {
-        host::ModuloObjetos objetos;
-        auto& forma = dynamic_cast<TfrmFormaReporte&>(objetos.FrmNmQolba());
-        forma.Mensajes = &mensajes;
-        forma.LibreriaErrores = "VLuErrorAusente.dll";  // the fallback box shows the error
+        host::ModuloObjetos objects;
+        auto& form = dynamic_cast<TfrmFormaReporte&>(objects.FrmNmQolba());
+        form.Mensajes = &messages;
+        form.LibreriaErrores = "VLuErrorAusente.dll";  // the fallback box shows the error
 
-        EXPECT_EQ(FallarEnControl(&forma), "") << "no plain box";
-        ASSERT_EQ(mensajes.cajas.size(), 1u);
-        EXPECT_EQ(mensajes.cajas[0].tipo, TTipoMensaje::Error);
-        EXPECT_EQ(mensajes.cajas[0].titulo, forma.TituloNotas);
-        EXPECT_NE(mensajes.Ultimo().find("Fecha no válida"), std::string::npos) << mensajes.Ultimo();
+        EXPECT_EQ(FailInControl(&form), "") << "no plain box";
+        ASSERT_EQ(messages.cajas.size(), 1u);
+        EXPECT_EQ(messages.cajas[0].tipo, TTipoMensaje::Error);
+        EXPECT_EQ(messages.cajas[0].titulo, form.TituloNotas);
+        EXPECT_NE(messages.Ultimo().find("Fecha no válida"), std::string::npos) << messages.Ultimo();
     }
-    EXPECT_EQ(FallarEnControl(nullptr), "Fecha no válida");
-    EXPECT_EQ(mensajes.cajas.size(), 1u);
+    EXPECT_EQ(FailInControl(nullptr), "Fecha no válida");
+    EXPECT_EQ(messages.cajas.size(), 1u);
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST_F(TFrmInfoP50Test, ExitButtonClosesTheWindow)
 namespace {
 
 // The data module of one load of the module, on the test server.
-class GeneracionDelModulo : public qolbatest::NmQolbaServerTest {
+class ModuleGeneration : public qolbatest::NmQolbaServerTest {
 protected:
     void SetUp() override
     {
@@ -201,25 +201,25 @@ protected:
     }
 
     // Looks at the window each time the generation lets events through;
-    // pressing its stop button once it names contract `detenerEn`.
-    void Vigilar(int detenerEn = 0)
+    // pressing its stop button once it names contract `stopAt`.
+    void Watch(int stopAt = 0)
     {
-        QObject::connect(&vigia, &QTimer::timeout, [this, detenerEn] {
+        QObject::connect(&watcher, &QTimer::timeout, [this, stopAt] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* ventana = qobject_cast<TFrmInfoP50*>(w);
-                if (ventana == nullptr || !ventana->isVisible())
+                auto* window = qobject_cast<TFrmInfoP50*>(w);
+                if (window == nullptr || !window->isVisible())
                     continue;
-                vista = true;
-                sobreLaForma = ventana->parentWidget() == &modulo.FrmNmQolba();
-                mayorItem = std::max(mayorItem, ventana->ItemActual());
-                if (detenerEn > 0 && ventana->ItemActual() == detenerEn && ventana->ContinuarProceso())
-                    ventana->findChild<QPushButton*>("BDetenerProceso")->click();
+                seen = true;
+                overMainForm = window->parentWidget() == &module.FrmNmQolba();
+                highestItem = std::max(highestItem, window->ItemActual());
+                if (stopAt > 0 && window->ItemActual() == stopAt && window->ContinuarProceso())
+                    window->findChild<QPushButton*>("BDetenerProceso")->click();
             }
         });
-        vigia.start(0);
+        watcher.start(0);
     }
 
-    static int VentanasAbiertas()
+    static int OpenWindows()
     {
         int n = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -228,37 +228,37 @@ protected:
     }
 
     QApplication& app = QtTestApp();  // before any widget
-    host::ModuloObjetos modulo;
-    TDtmNmQolba& dm = modulo.DtmNmQolba();
-    QTimer vigia;
-    bool vista = false;
-    bool sobreLaForma = false;
-    int mayorItem = 0;
+    host::ModuloObjetos module;
+    TDtmNmQolba& dm = module.DtmNmQolba();
+    QTimer watcher;
+    bool seen = false;
+    bool overMainForm = false;
+    int highestItem = 0;
 };
 
-TEST_P(GeneracionDelModulo, EveryContractIsFollowedInAWindowOverTheMainFormThatGoesAtTheEnd)
+TEST_P(ModuleGeneration, EveryContractIsFollowedInAWindowOverTheMainFormThatGoesAtTheEnd)
 {
-    const int contratos = dm.QryNmContr.RecordCount();
-    ASSERT_GT(contratos, 10);
-    Vigilar();
+    const int contracts = dm.QryNmContr.RecordCount();
+    ASSERT_GT(contracts, 10);
+    Watch();
     dm.GenerarDatosReporte();
-    EXPECT_EQ(dm.cdsQolbe.RecordCount(), contratos);
-    EXPECT_TRUE(vista);
-    EXPECT_TRUE(sobreLaForma);
-    EXPECT_EQ(mayorItem, contratos);
-    EXPECT_EQ(VentanasAbiertas(), 0) << "freed with the generation";
+    EXPECT_EQ(dm.cdsQolbe.RecordCount(), contracts);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(overMainForm);
+    EXPECT_EQ(highestItem, contracts);
+    EXPECT_EQ(OpenWindows(), 0) << "freed with the generation";
 }
 
-TEST_P(GeneracionDelModulo, StopButtonEndsTheLoopBeforeTheNextContract)
+TEST_P(ModuleGeneration, StopButtonEndsTheLoopBeforeTheNextContract)
 {
-    Vigilar(3);
+    Watch(3);
     dm.GenerarDatosReporte();
     EXPECT_EQ(dm.cdsQolbe.RecordCount(), 3) << "the contracts made so far stay";
-    EXPECT_EQ(mayorItem, 3);
-    EXPECT_EQ(VentanasAbiertas(), 0);
+    EXPECT_EQ(highestItem, 3);
+    EXPECT_EQ(OpenWindows(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Motores, GeneracionDelModulo, testing::Values(qolbatest::Motor::Sqlite),
+INSTANTIATE_TEST_SUITE_P(Motores, ModuleGeneration, testing::Values(qolbatest::Motor::Sqlite),
                          qolbatest::NombreMotor);
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST_F(NavegadorTest, DeleteAsksUnlessConfirmationIsOff)
 TEST_F(NavegadorTest, ErrorOfAPressGoesToTheErrorHandler)
 {
     QStringList errores;
-    EstablecerManejadorErrores([&](QWidget*, const std::exception* e) { errores << TextoError(e); });
+    EstablecerManejadorErrores([&](QWidget*, const std::exception* e) { errores << ErrorText(e); });
     nav.Boton(B::nbInsert).click();
     nav.Boton(B::nbPost).click();  // COD_NOTA is required
     EstablecerManejadorErrores({});

@@ -386,7 +386,7 @@ TEST_F(Dialogo, BorrarYRenombrarNoRepiteNombres)
     EXPECT_TRUE(std::filesystem::exists(carpeta.Path() + "/QWidget/Activos.vqb"));
 
     QString error;
-    EstablecerManejadorErrores([&error](QWidget*, const std::exception* e) { error = TextoError(e); });
+    EstablecerManejadorErrores([&error](QWidget*, const std::exception* e) { error = ErrorText(e); });
     historial->item(1)->setText("Activos");
     EXPECT_TRUE(error.contains("ya existe")) << error.toStdString();
     EXPECT_EQ(historial->item(1)->text(), "SQL003") << "a failed rename keeps the old caption";

@@ -43,7 +43,7 @@ protected:
                     d.SpdBttnCancelarClick();
             });
         };
-        EstablecerManejadorErrores([this](QWidget*, const std::exception* e) { errores << TextoError(e); });
+        EstablecerManejadorErrores([this](QWidget*, const std::exception* e) { errores << ErrorText(e); });
     }
 
     void TearDown() override { EstablecerManejadorErrores({}); }

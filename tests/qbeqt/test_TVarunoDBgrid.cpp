@@ -148,7 +148,7 @@ TEST_F(GridTest, CellEditWritesTheFieldOnThatRecord)
 TEST_F(GridTest, RejectedCellTextGoesToTheErrorHandler)
 {
     QStringList errores;
-    EstablecerManejadorErrores([&](QWidget*, const std::exception* e) { errores << TextoError(e); });
+    EstablecerManejadorErrores([&](QWidget*, const std::exception* e) { errores << ErrorText(e); });
     EXPECT_FALSE(grid.Modelo().setData(m().index(0, 2), QString("abc"), Qt::EditRole));
     EstablecerManejadorErrores({});
     EXPECT_EQ(errores.size(), 1);

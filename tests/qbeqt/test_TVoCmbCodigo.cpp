@@ -62,7 +62,7 @@ protected:
         combo.setCodigos({"0", "1", "2"});
         combo.SetDataSource(&fuente);
         combo.SetDataField("PRI_ALER");
-        EstablecerManejadorErrores([this](QWidget*, const std::exception* e) { errores << TextoError(e); });
+        EstablecerManejadorErrores([this](QWidget*, const std::exception* e) { errores << ErrorText(e); });
     }
     void TearDown() override { EstablecerManejadorErrores({}); }
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-class IVentanaInfoProceso : public IProgresoCalculo {
+class IProcessInfoWindow : public IProgresoCalculo {
 public:
     // Shows the window for a run of pCantidadDeRegistros items.
     virtual void Inicializar(int32_t pCantidadDeRegistros, bool pResetAll) = 0;
