@@ -264,7 +264,7 @@ TEST_P(LoginTest, SessionEndsWhenItsUserLosesTheRightToLogIn)
     EXPECT_EQ(CallError(*channel, "BuscarFechaServidor", {}), "");
 }
 
-TEST_P(LoginTest, WorkerThreadLoginArrayOfNineIsAccepted)
+TEST_P(LoginTest, ALongerLoginArrayOfAnOlderClientIsAccepted)
 {
     std::vector<Variant> args = {
         Variant(std::vector<Variant>{Variant("A"), Variant("DEMO"), Variant(kDemoPassword), Variant("D"),
