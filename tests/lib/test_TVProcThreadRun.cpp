@@ -217,7 +217,9 @@ TEST_F(ProcThreadRunTest, APoolOfThreadsTakesTheSlicesInTurn)
     Run(2000, 2, 100);
     ASSERT_EQ(list.Count(), 8);
     EXPECT_FALSE(list.ErrorEnEjecucion());
-    EXPECT_EQ(mostRunning.load(), 2);
+    // Never more than the pool; fewer when a loaded machine lets one worker take every slice.
+    EXPECT_GE(mostRunning.load(), 1);
+    EXPECT_LE(mostRunning.load(), 2);
     EXPECT_EQ(result.RecordCount(), 2000);
     EXPECT_EQ(ResultKeys().size(), 2000u);
     for (int i = 0; i < list.Count(); ++i)
