@@ -11,12 +11,15 @@
 #include "forms/TEstProcTimerQt.h"
 #include "lib/UEstProc.h"
 #include "qbe/qt/TVarunoDBgrid.h"
+#include "report/qt/ReportPreview.h"
+#include "report/qt/ReporteFRXQt.h"
 #include "server/InProcessRpcChannel.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +108,41 @@ TEST_P(FormDataRun, TheRunMarksTheGridAndDrawsThePicture)
     const IndebtednessPicture& p = frm->Panorama().Picture();
     EXPECT_EQ(p.contracts, dm->cdsQolbe.RecordCount());
     EXPECT_EQ(p.bands[IndebtednessPicture::kWithoutCapacity], static_cast<int>(sinCapacidad.size()));
+}
+
+// The detailed report's preview opens the picture of the same rows from
+// its Herramientas menu, as a page of its own.
+TEST_P(FormDataRun, ThePreviewOpensThePictureOfTheRun)
+{
+    Preparar();
+    Preliminar();
+    ASSERT_EQ(Cajas(TTipoMensaje::Informacion, "Terminado exitosamente!"), 1) << mensajes.Ultimo();
+    rpt::ReporteFRXQt real(frm.get());
+    real.Empresa = &frm->CdsGnEmpre;
+    std::string texto;
+    bool abierta = false;
+    QTimer::singleShot(0, frm.get(), [&] {
+        auto* vista = qobject_cast<rpt::ReportPreview*>(QApplication::activeModalWidget());
+        ASSERT_NE(vista, nullptr);
+        QTimer::singleShot(0, vista, [&] {
+            auto* panorama = qobject_cast<rpt::ReportPreview*>(QApplication::activeModalWidget());
+            if (panorama && panorama != vista) {
+                abierta = true;
+                for (const rpt::PageObject& o : panorama->Report().pages.at(0).objects)
+                    if (const auto* t = std::get_if<rpt::TextObject>(&o))
+                        texto += t->text + "\n";
+                panorama->reject();
+            }
+        });
+        QAction* accion = vista->findChild<QAction*>("actPanorama");
+        ASSERT_NE(accion, nullptr);
+        accion->trigger();
+        vista->reject();
+    });
+    real.Reportar(*dm, "frxRNmQolba", u'P', false);
+    ASSERT_TRUE(abierta);
+    EXPECT_NE(texto.find("Panorama del nivel de endeudamiento"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("Contratos: " + std::to_string(dm->cdsQolbe.RecordCount())), std::string::npos) << texto;
 }
 
 TEST_P(FormDataRun, AnotherPeriodRegeneratesTheRowsBeforeTheNextPreview)
