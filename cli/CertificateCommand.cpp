@@ -17,7 +17,6 @@
 #include "platform/Variant.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -56,16 +55,6 @@ void exigirConexion(const Conexion& o)
         throw CLI::ValidationError("indique --db o --server");
 }
 
-plat::TDateTime fecha(const std::string& texto, const char* opcion)
-{
-    int y = 0, m = 0, d = 0;
-    char sobra = 0;
-    plat::TDateTime valor = 0;
-    if (std::sscanf(texto.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &sobra) != 3 || !plat::TryEncodeDate(y, m, d, valor))
-        throw plat::Exception(std::string(opcion) + ": «" + texto + "» no es una fecha AAAA-MM-DD válida");
-    return valor;
-}
-
 // Runs `trabajo` logged in; connection failures read as the report's do.
 template <typename Trabajo>
 void conSesion(const Conexion& o, Trabajo&& trabajo)
@@ -86,11 +75,9 @@ void certificar(const CertificadoOptions& o)
     CertificadoCapacidad::Solicitud s;
     s.empleado = o.empleado;
     s.contrato = o.contrato;
-    // The bonus report runs from the start of the history, as the report does.
-    s.inicio = o.type == "P" ? 0 : fecha(o.from, "--from");
-    s.fin = fecha(o.to, "--to");
-    if (s.fin < s.inicio)
-        throw plat::Exception("--to no puede ser anterior a --from");
+    const Period periodo = ReadPeriod(o.from, o.to, o.type);
+    s.inicio = periodo.start;
+    s.fin = periodo.end;
     s.tipo = o.type.at(0);
     if (!o.cuota.empty())
         s.cuota = CuotaSolicitada::LeerCentavos(o.cuota, plat::CurrentFormatSettings());

@@ -9,6 +9,7 @@
 #include "platform/StrUtils.h"
 #include "platform/Variant.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
@@ -92,6 +93,28 @@ std::string MensajeConexion(const data::EConnectionFailed& e, const std::string&
     if (e.ComputerName().empty())
         return "No se pudo abrir la base de datos " + database + ": " + e.Cause();
     return "No se pudo conectar con el servidor " + e.ComputerName() + ": " + e.Cause();
+}
+
+namespace {
+
+plat::TDateTime readDate(const std::string& text, const char* option)
+{
+    int y = 0, m = 0, d = 0;
+    char extra = 0;
+    plat::TDateTime value = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &extra) != 3 || !plat::TryEncodeDate(y, m, d, value))
+        throw plat::Exception(std::string(option) + ": «" + text + "» no es una fecha AAAA-MM-DD válida");
+    return value;
+}
+
+}  // namespace
+
+Period ReadPeriod(const std::string& from, const std::string& to, const std::string& type)
+{
+    const Period p{type == "P" ? 0 : readDate(from, "--from"), readDate(to, "--to")};
+    if (p.end < p.start)
+        throw plat::Exception("--to no puede ser anterior a --from");
+    return p;
 }
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include "calc/NmQolbaDataRun.h"
 #include "data/EConnectionFailed.h"
 #include "data/SDCOMConnection.h"
+#include "platform/DateTime.h"
 
 #include <cstdint>
 #include <string>
@@ -40,5 +41,12 @@ NmQolbaDataRun::Sesion SesionDeEjecucion(const Sesion& sesion, const std::string
                                          const std::string& server, int threads);
 
 std::string MensajeConexion(const data::EConnectionFailed& e, const std::string& database);
+
+// The period of --from and --to (AAAA-MM-DD); the bonus report ("P") runs
+// from the start of the history, as the report does.
+struct Period {
+    plat::TDateTime start = 0, end = 0;
+};
+Period ReadPeriod(const std::string& from, const std::string& to, const std::string& type);
 
 }  // namespace cli

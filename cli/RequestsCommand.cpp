@@ -32,22 +32,10 @@ struct RequestsOptions {
     int threads = 0;
 };
 
-plat::TDateTime fecha(const std::string& texto, const char* opcion)
-{
-    int y = 0, m = 0, d = 0;
-    char sobra = 0;
-    plat::TDateTime valor = 0;
-    if (std::sscanf(texto.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &sobra) != 3 || !plat::TryEncodeDate(y, m, d, valor))
-        throw plat::Exception(std::string(opcion) + ": «" + texto + "» no es una fecha AAAA-MM-DD válida");
-    return valor;
-}
-
 void responder(const RequestsOptions& o)
 {
-    const plat::TDateTime inicio = o.type == "P" ? 0 : fecha(o.from, "--from");
-    const plat::TDateTime fin = fecha(o.to, "--to");
-    if (fin < inicio)
-        throw plat::Exception("--to no puede ser anterior a --from");
+    const Period periodo = ReadPeriod(o.from, o.to, o.type);
+    const plat::TDateTime inicio = periodo.start, fin = periodo.end;
     // The file and the target's folder are checked before logging in.
     const std::vector<FilaTexto> tabla = LoteSolicitudes::LeerArchivo(o.in);
     // Renaming the answers over the request file would lose the lender's file.
