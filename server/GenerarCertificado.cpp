@@ -1,5 +1,6 @@
 #include "server/GenerarCertificado.h"
 
+#include "server/ProgramPermission.h"
 #include "server/ProviderRecords.h"
 #include "server/RemoteMethodsArgs.h"
 #include "server/ReportProcess.h"
@@ -95,6 +96,7 @@ Variant GenerarCertificado(ServerContext& context, RpcCallContext& call, std::ve
     const SessionData& session = CurrentSession(call);
     args[1] = Variant(std::vector<Variant>{});
     try {
+        RequireProgramPermission(context.Db(), session);
         const std::vector<Variant>& p = ArrayArg(args, 0, kMethod);
         if (p.size() != kParametros)
             throw plat::EConvertError("GenerarCertificado: se esperaban 6 parámetros (empleado, contrato, fechas "

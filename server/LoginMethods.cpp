@@ -5,6 +5,7 @@
 #include "data/PermissionString.h"
 #include "server/LoginThrottle.h"
 #include "server/PasswordHash.h"
+#include "server/ProgramPermission.h"
 #include "server/RemoteMethodsArgs.h"
 #include "server/RpcDispatcher.h"
 #include "server/SessionData.h"
@@ -94,14 +95,6 @@ std::vector<CompanyRow> UserCompanies(DbConnection& db, const std::string& user,
         rows.push_back(std::move(c));
     }
     return rows;
-}
-
-bool ProgramAllowed(DbConnection& db, const std::string& user, int32_t company, const std::string& program)
-{
-    const Variant access = db.QueryValue("SELECT IND_ACCE FROM GN_USPRO WHERE UPPER(COD_USUA) = :COD_USUA "
-                                         "AND COD_EMPR = :COD_EMPR AND UPPER(COD_PROG) = :COD_PROG",
-                                         {Variant(user), Variant(static_cast<int16_t>(company)), Variant(program)});
-    return !access.IsNull() && Indicator(access.ToText()) == 'S';
 }
 
 // The user's company in this login: the one asked for when it is theirs,
@@ -206,7 +199,7 @@ Variant ProgramLogin(ServerContext& context, SessionStore& sessions, LoginThrott
         names.push_back(c.name);
     }
     const CompanyRow& company = ChosenCompany(companies, request.company);
-    const bool allowed = ProgramAllowed(db, request.user, company.code, request.program);
+    const bool allowed = ProgramGranted(db, request.user, company.code, request.program);
 
     SessionData data;
     // Spelled as GN_USUAR does, so that each call finds the user by key.

@@ -1,6 +1,7 @@
 #include "server/ReportProcess.h"
 
 #include "server/ProcessRegistration.h"
+#include "server/ProgramPermission.h"
 #include "server/RemoteMethodsArgs.h"
 #include "server/Schema.h"
 #include "server/SessionData.h"
@@ -413,6 +414,7 @@ void ExecUThProcFunc(ServerContext& context, RpcCallContext& call, const std::ve
 {
     const auto started = std::chrono::steady_clock::now();
     const SessionData& session = CurrentSession(call);
+    RequireProgramPermission(context.Db(), session);
     // in: data-in, session, thread index, function name, base statement, thread filter
     if (in.size() < 4)
         throw plat::EConvertError("Argumento inválido para ExecUThProcFunc: se esperaban los datos de entrada, la "

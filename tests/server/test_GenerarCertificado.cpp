@@ -247,6 +247,24 @@ TEST_P(GenerarCertificadoTest, RefusesWithoutKeepingAnything)
     EXPECT_EQ(Certificados(), 0);
 }
 
+TEST_P(GenerarCertificadoTest, AConsultantWithoutTheProgramGetsNone)
+{
+    // The login issues his token although the module refuses him the program.
+    AddUser("CONSUL", "clave-consul", false, {1}, "C");
+    server::InProcessRpcChannel consultant(app->Dispatcher());
+    ASSERT_EQ(Login(consultant, "CONSUL", "clave-consul").result, 0);
+    std::vector<Variant> args = {plat::VarArrayOf({Variant(empleado), Variant(contrato), Variant::FromDate(inicio),
+                                                   Variant::FromDate(fin), Variant("N"), Variant("")}),
+                                 Variant(std::vector<Variant>{}), Variant("")};
+    EXPECT_EQ(consultant.Call("GenerarCertificado", args).AsInteger(), 0);
+    EXPECT_EQ(args[2].ToText(), "El usuario No Tiene Permisos Para Acceder Al programa");
+    EXPECT_EQ(Certificados(), 0);
+
+    db->Execute("INSERT INTO GN_USPRO (COD_USUA, COD_EMPR, COD_PROG, IND_ACCE) VALUES ('CONSUL', 1, 'NMQOLBA', 'S')");
+    EXPECT_EQ(consultant.Call("GenerarCertificado", args).AsInteger(), 1) << args[2].ToText();
+    EXPECT_EQ(Certificados(), 1);
+}
+
 TEST_P(GenerarCertificadoTest, ReadsBackByNumberOnlyInItsCompany)
 {
     const int32_t numero = CertificadoCapacidad::Emitir(*conexion, Solicitud(int64_t{12345}));

@@ -395,6 +395,26 @@ TEST_P(ReportProcessTest, RefusalsAnswerTheirErrorText)
     EXPECT_EQ(args[1][0].ToText(), "Función de proceso desconocida: Otra");
 }
 
+TEST_P(ReportProcessTest, ASliceNeedsTheSessionsProgramPermission)
+{
+    // A consultant's token is issued even when the module would refuse him
+    // the program: the slice must refuse him too, and follow the grant.
+    AddUser("CONSUL", "clave-consul", false, {1}, "C");
+    auto consultant = std::make_unique<server::InProcessRpcChannel>(app->Dispatcher());
+    ASSERT_EQ(Login(*consultant, "CONSUL", "clave-consul").result, 0);
+    const std::string filter = FilterOf(Keys());
+    const ProcessAnswer refused = Run(filter, 1, "N", kStart, consultant.get());
+    EXPECT_EQ(refused.result, 1);
+    EXPECT_EQ(refused.error, "El usuario No Tiene Permisos Para Acceder Al programa");
+    EXPECT_EQ(refused.qolbe, "");
+
+    db->Execute("INSERT INTO GN_USPRO (COD_USUA, COD_EMPR, COD_PROG, IND_ACCE) VALUES ('CONSUL', 1, 'NMQOLBA', 'S')");
+    const ProcessAnswer granted = Run(filter, 1, "N", kStart, consultant.get());
+    EXPECT_EQ(granted.result, 0) << granted.error;
+    db->Execute("UPDATE GN_USPRO SET IND_ACCE = 'N' WHERE COD_USUA = 'CONSUL'");
+    EXPECT_EQ(Run(filter, 1, "N", kStart, consultant.get()).result, 1) << "a withdrawn grant counts at once";
+}
+
 TEST_P(ReportProcessTest, EmptyFilterGivesNoRows)
 {
     // The client starts one thread without filter only for an empty population.
