@@ -1,5 +1,6 @@
 #include "server/GenerarReporte.h"
 
+#include "server/ProgramPermission.h"
 #include "server/ProviderRecords.h"
 #include "server/RemoteMethodsArgs.h"
 #include "server/ReportProcess.h"
@@ -137,6 +138,7 @@ Variant GenerarReporte(ServerContext& context, RpcCallContext& call, std::vector
     const SessionData& session = CurrentSession(call);
     args[1] = Variant(std::vector<Variant>{});
     try {
+        RequireProgramPermission(context.Db(), session);
         const data::ReportFileRequest r = data::ReportFileRequest::FromArray(ArrayArg(args, 0, kMethod));
         if (r.company != session.company)
             throw plat::Exception("La empresa " + std::to_string(r.company) + " no es la de la sesión");

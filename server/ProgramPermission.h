@@ -3,9 +3,9 @@
 // answer's permission string carries: D and A always, C when GN_USPRO
 // grants it (IND_ACCE "S"). The module refuses itself on that answer, but
 // the token is issued either way, so the methods that compute the report
-// (its workers' slices, the capacity certificate) ask again at each call:
-// the session's company may have changed since the login, and an
-// administrator may have withdrawn the grant.
+// (its workers' slices, the file report, the capacity certificate) ask
+// again at each call: the session's company may have changed since the
+// login, and an administrator may have withdrawn the grant.
 
 #include "server/DbConnection.h"
 

@@ -181,6 +181,18 @@ TEST_P(GenerarReporteTest, NeedsASession)
     EXPECT_EQ(servicio->Llamadas(), 0);
 }
 
+TEST_P(GenerarReporteTest, NeedsTheProgramPermission)
+{
+    // A consultant refused the program still gets a token from the login.
+    AddUser("CONSUL", "clave-consul", false, {1}, "C");
+    server::InProcessRpcChannel consultant(app->Dispatcher());
+    ASSERT_EQ(Login(consultant, "CONSUL", "clave-consul").result, 0);
+    std::vector<Variant> args = {Variant(Parametros(contrato)), Variant(std::vector<Variant>{}), Variant("")};
+    EXPECT_EQ(consultant.Call("GenerarReporte", args).AsInteger(), 0);
+    EXPECT_EQ(args[2].ToText(), "El usuario No Tiene Permisos Para Acceder Al programa");
+    EXPECT_EQ(servicio->Llamadas(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, GenerarReporteTest, testing::ValuesIn(AllBackends()), BackendName);
 
 }  // namespace
