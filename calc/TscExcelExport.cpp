@@ -348,12 +348,14 @@ private:
 };
 
 // Set before the rows: a range behind the rows already written is refused
-// in constant-memory mode. The formula is the first data row's; the sheet
-// moves it down the range.
+// in constant-memory mode. Never past the sheet's last row, so too many
+// rows still fail with their own message. The formula is the first data
+// row's; the sheet moves it down the range.
 void marcarFilas(lxw_worksheet* hoja, Libro& libro, const std::string& letras, int filas, std::size_t columnas)
 {
     if (filas == 0 || columnas == 0)
         return;
+    filas = std::min<int>(filas, LXW_ROW_MAX - 1);  // row 0 holds the titles
     std::string formula = "=ROUND($" + letras + "2,2)<=0";
     lxw_conditional_format formato{};
     formato.type = LXW_CONDITIONAL_TYPE_FORMULA;

@@ -315,6 +315,18 @@ TEST_F(ExcelExport, VersionElevenHoldsItsLastRow)
     EXPECT_EQ(LibroXlsx(destino).Leer("A65537").Texto, "65535");
 }
 
+// The marked rows' range stops at the sheet's last row: a listing longer
+// than the sheet fails on its rows, as an unmarked one does.
+TEST_F(ExcelExport, AMarkedListingPastTheLastRowFailsOnItsRows)
+{
+    CargarColumna(1048577);
+    exportador.CampoMarcado = "NUMERO";
+    const std::string mensaje = MensajeDeExportar();
+    EXPECT_NE(mensaje, "");
+    EXPECT_EQ(mensaje.find("marcar"), std::string::npos) << mensaje;
+    EXPECT_TRUE(Contenido(carpeta / "libros").empty());
+}
+
 TEST_F(ExcelExport, TooManyColumnsForTheVersionKeepTheirClass)
 {
     VersionInstalada("11.0");
