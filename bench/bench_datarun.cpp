@@ -19,6 +19,7 @@
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
 #include "calc/TDtmNmQolba.h"
+#include "data/PopulationStatement.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "lib/TDtmGnLibre.h"
@@ -94,7 +95,7 @@ RunFigures dataRun(Fixture& f, uint8_t threads)
             NmQolbaLayouts::DefinirQryNmContr(population);
             population.RemoteServer = f.connection.get();
             population.SetProviderName("DtsPNmContr");
-            population.SetCommandText(std::string(NmQolbaDataRun::kSentenciaPoblacion) + " AND B.COD_EMPR = 1");
+            population.SetCommandText(data::PopulationStatement::Text() + " AND B.COD_EMPR = 1");
             population.Open();
         });
         NmQolbaLayouts::DefinirCdsQolbe(qolbe);

@@ -10,6 +10,7 @@
 // is removed at the end.
 
 #include "data/LoginReply.h"
+#include "data/PopulationStatement.h"
 #include "data/SDCOMConnection.h"
 #include "server/AppServer.h"
 #include "server/DbConnection.h"
@@ -38,18 +39,7 @@ namespace {
 const char* kPassword = "clave-del-banco-de-pruebas";
 constexpr int kSessions = 8;
 
-const char* kPopulation =
-    "SELECT A.COD_EMPL, A.NOM_EMPL, A.APE_EMPL, B.NRO_CONT, B.COD_CARG, A.PAI_RESI, A.DTO_RESI, A.MPI_RESI, "
-    "B.FEC_INGR, B.REG_CESA, B.FEC_ANTI, B.SUE_BASI, B.CON_FIJ1, B.CON_FIJ2, B.CON_FIJ3, B.COD_GPRO, B.TIP_SALA, "
-    "B.TIP_CONT, B.COD_TNOM, B.ACT_USUA, B.ACT_HORA, B.ACT_ESTA, B.TIP_CNFJ, B.COD_CCOS, D.NOM_CCOS, B.FEC_VENC, "
-    "E.NOM_CARG, G.VAL_ENDE, G.TIP_ENDE, G.POR_ENDE, G.COD_PARE, B.IND_SIND "
-    "FROM BI_EMPLE A, NM_CONTR B, GN_CCOST D, BI_CARGO E, NM_GPROT F, NM_PARES G "
-    "WHERE A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL "
-    "AND B.COD_EMPR = D.COD_EMPR AND B.COD_CCOS = D.COD_CCOS "
-    "AND B.COD_EMPR = E.COD_EMPR AND B.COD_CARG = E.COD_CARG "
-    "AND F.COD_EMPR = B.COD_EMPR AND F.COD_GPRO = B.COD_GPRO "
-    "AND F.COD_EMPR = G.COD_EMPR AND F.COD_PARE = G.COD_PARE "
-    "AND B.IND_ACTI <> 'I' AND B.COD_EMPR = 1";
+const std::string kPopulation = data::PopulationStatement::Text() + " AND B.COD_EMPR = 1";
 
 double seconds(const std::function<void()>& work)
 {

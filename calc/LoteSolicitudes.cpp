@@ -5,6 +5,7 @@
 #include "calc/LectorXlsx.h"
 #include "calc/NmQolbaLayouts.h"
 
+#include "data/PopulationStatement.h"
 #include "data/SClientDataSet.h"
 
 #include "platform/Exception.h"
@@ -104,7 +105,7 @@ std::vector<SolicitudesCuota::Contrato> LoteSolicitudes::calcular(
     poblacion.RemoteServer = &conexion_;
     NmQolbaLayouts::DefinirQryNmContr(poblacion);
     poblacion.SetProviderName("DtsPNmContr");
-    poblacion.SetCommandText(std::string(NmQolbaDataRun::kSentenciaPoblacion) +
+    poblacion.SetCommandText(data::PopulationStatement::Text() +
                              " AND B.COD_EMPR = " + std::to_string(sesion_.CodigoEmpresa) + " AND B.COD_EMPL IN (" +
                              empleados + ")");
     poblacion.Open();

@@ -4,6 +4,7 @@
 
 #include "calc/AgregarNivEndeud.h"
 #include "calc/NmQolbaLayouts.h"
+#include "data/PopulationStatement.h"
 #include "data/SDCOMConnection.h"
 #include "lib/TDtmGnLibre.h"
 #include "platform/DataPacket.h"
@@ -23,19 +24,6 @@
 using plat::Variant;
 
 namespace {
-
-constexpr std::string_view kPoblacion =
-    "SELECT A.COD_EMPL, A.NOM_EMPL, A.APE_EMPL, B.NRO_CONT, B.COD_CARG, A.PAI_RESI, A.DTO_RESI, A.MPI_RESI, "
-    "B.FEC_INGR, B.REG_CESA, B.FEC_ANTI, B.SUE_BASI, B.CON_FIJ1, B.CON_FIJ2, B.CON_FIJ3, B.COD_GPRO, B.TIP_SALA, "
-    "B.TIP_CONT, B.COD_TNOM, B.ACT_USUA, B.ACT_HORA, B.ACT_ESTA, B.TIP_CNFJ, B.COD_CCOS, D.NOM_CCOS, B.FEC_VENC, "
-    "E.NOM_CARG, G.VAL_ENDE, G.TIP_ENDE, G.POR_ENDE, G.COD_PARE, B.IND_SIND\n"
-    "FROM BI_EMPLE A, NM_CONTR B, GN_CCOST D, BI_CARGO E, NM_GPROT F, NM_PARES G\n"
-    "WHERE A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL\n"
-    "  AND B.COD_EMPR = D.COD_EMPR AND B.COD_CCOS = D.COD_CCOS\n"
-    "  AND B.COD_EMPR = E.COD_EMPR AND B.COD_CARG = E.COD_CARG\n"
-    "  AND F.COD_EMPR = B.COD_EMPR AND F.COD_GPRO = B.COD_GPRO\n"
-    "  AND F.COD_EMPR = G.COD_EMPR AND F.COD_PARE = G.COD_PARE\n"
-    "  AND B.IND_ACTI <> 'I'\n";
 
 // The form's own statement, kept for every engine but the two below.
 constexpr std::string_view kDetProto =
@@ -138,8 +126,9 @@ void TDtmNmQolba::definirConsultas()
     const std::string gprot =
         "SELECT B.VAL_ENDE, B.TIP_ENDE, B.POR_ENDE, B.COD_PARE FROM NM_GPROT A, NM_PARES B WHERE A.COD_EMPR = "
         "B.COD_EMPR AND A.COD_PARE = B.COD_PARE AND A.COD_EMPR = :CODEMPR AND A.COD_GPRO = :CODGPRO";
+    const std::string poblacion = data::PopulationStatement::Text();
     const std::vector<TConsulta> consultas = {
-        {QryNmContr, "DtsPNmContr", kPoblacion, DefinirQryNmContr, {}},
+        {QryNmContr, "DtsPNmContr", poblacion, DefinirQryNmContr, {}},
         {QryGnDivip, "DtsPGnDivip",
          "SELECT NOM_MPIO, COD_PAIS, COD_DPTO, COD_MPIO FROM GN_DIVIP WHERE COD_MPIO <> 0 AND IND_MPIO <> 0",
          DefinirQryGnDivip, {}},

@@ -8,6 +8,7 @@
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
 #include "calc/TDtmNmQolba.h"
+#include "data/PopulationStatement.h"
 #include "data/SClientDataSet.h"
 #include "data/EConnectionFailed.h"
 #include "data/SDCOMConnection.h"
@@ -228,7 +229,7 @@ void informeJson(data::SDCOMConnection& conexion, const Sesion& sesion, const Re
     poblacion.RemoteServer = &conexion;
     NmQolbaLayouts::DefinirQryNmContr(poblacion);
     poblacion.SetProviderName("DtsPNmContr");
-    poblacion.SetCommandText(NmQolbaDataRun::kSentenciaPoblacion);
+    poblacion.SetCommandText(data::PopulationStatement::Text());
     progreso.Population();
     seleccionarPoblacion(poblacion, o, sesion);
     plat::TDateTime inicio = 0, fin = 0;

@@ -8,8 +8,8 @@
 #include "server/SessionData.h"
 
 #include "calc/CuotaSolicitada.h"
-#include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
+#include "data/PopulationStatement.h"
 #include "report/NmQolbaReportes.h"
 
 #include "platform/DataPacket.h"
@@ -42,7 +42,7 @@ void LeerContrato(DbConnection& db, const SolicitudCertificado& s, plat::TClient
     const BindValues enlazar = [&valores](const std::vector<std::string>&) { return valores; };
     plat::LoadDataPacket(contrato,
                          FetchRecords(db,
-                                      std::string(NmQolbaDataRun::kSentenciaPoblacion) +
+                                      data::PopulationStatement::Text() +
                                           " AND B.COD_EMPR = :PSM_COD_EMPR AND B.COD_EMPL = :PIN_COD_EMPL "
                                           "ORDER BY B.NRO_CONT",
                                       enlazar, -1)

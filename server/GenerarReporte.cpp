@@ -7,8 +7,8 @@
 #include "server/RpcDispatcher.h"
 #include "server/SessionData.h"
 
-#include "calc/NmQolbaDataRun.h"
 #include "calc/TDtmNmQolba.h"
+#include "data/PopulationStatement.h"
 #include "lib/TDtmGnLibre.h"
 #include "report/NmQolbaReportes.h"
 #include "services/TVMTOMClient.h"
@@ -58,7 +58,7 @@ void FillModule(DbConnection& db, TDtmNmQolba& dtm, plat::TClientDataSet& compan
            {companyCode});
     Fill(db, dtm.QryGnDivip, dtm.QryGnDivip.CommandText(), {});
     Fill(db, dtm.QryNmContr,
-           std::string(NmQolbaDataRun::kSentenciaPoblacion) +
+           data::PopulationStatement::Text() +
                " AND B.COD_EMPR = :PSM_COD_EMPR AND B.COD_EMPL = :PIN_COD_EMPL AND B.NRO_CONT = :PST_NRO_CONT",
            {companyCode, Variant(r.employee), Variant(r.contract)});
     if (dtm.QryNmContr.IsEmpty())

@@ -9,6 +9,7 @@
 #include "calc/AgregarNivEndeud.h"
 #include "calc/CalcNivEndeud.h"
 #include "calc/NmQolbaLayouts.h"
+#include "data/PopulationStatement.h"
 
 #include "platform/DataPacket.h"
 #include "platform/Exception.h"
@@ -229,24 +230,18 @@ std::string TextOr(const DbStatement& st, int column)
 
 double NumberOr0(const DbStatement& st, int column) { return st.IsNull(column) ? 0.0 : st.GetDouble(column); }
 
-// The population's statement (active contracts joined with their cost
-// centre, position, group and the group's parameter) restricted to the keys.
-constexpr const char* kPopulation =
-    "SELECT A.COD_EMPL, A.NOM_EMPL, A.APE_EMPL, B.NRO_CONT, B.FEC_INGR, D.NOM_CCOS, E.NOM_CARG, "
-    "G.VAL_ENDE, G.TIP_ENDE, G.POR_ENDE "
-    "FROM BI_EMPLE A, NM_CONTR B, GN_CCOST D, BI_CARGO E, NM_GPROT F, NM_PARES G "
-    "WHERE A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL "
-    "AND B.COD_EMPR = D.COD_EMPR AND B.COD_CCOS = D.COD_CCOS "
-    "AND B.COD_EMPR = E.COD_EMPR AND B.COD_CARG = E.COD_CARG "
-    "AND F.COD_EMPR = B.COD_EMPR AND F.COD_GPRO = B.COD_GPRO "
-    "AND F.COD_EMPR = G.COD_EMPR AND F.COD_PARE = G.COD_PARE "
-    "AND B.IND_ACTI <> 'I' AND B.COD_EMPR = ? AND B.COD_EMPL IN (";
+// The population's join with the columns a slice reads, restricted to the
+// keys' employees.
+const std::string kPopulation =
+    data::PopulationStatement::Select("A.COD_EMPL, A.NOM_EMPL, A.APE_EMPL, B.NRO_CONT, B.FEC_INGR, D.NOM_CCOS, "
+                                      "E.NOM_CARG, G.VAL_ENDE, G.TIP_ENDE, G.POR_ENDE") +
+    " AND B.COD_EMPR = ? AND B.COD_EMPL IN (";
 
 void ReadContracts(DbConnection& db, int32_t company, const ContractKey* keys, std::size_t count,
                    std::map<ContractKey, SliceContract>& out)
 {
     const std::vector<int64_t> employees = DistinctEmployees(keys, count);
-    auto st = db.Prepare(std::string(kPopulation) + Placeholders(employees.size()) + ")", StatementMode::ReadOnly);
+    auto st = db.Prepare(kPopulation + Placeholders(employees.size()) + ")", StatementMode::ReadOnly);
     int position = 1;
     st->Bind(position++, Variant(static_cast<int16_t>(company)));
     for (const int64_t employee : employees)

@@ -10,6 +10,7 @@
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
 
+#include "data/PopulationStatement.h"
 #include "data/SClientDataSet.h"
 
 #include "platform/DateTime.h"
@@ -57,7 +58,7 @@ protected:
         NmQolbaLayouts::DefinirQryNmContr(poblacion);
         poblacion.RemoteServer = conexion.get();
         poblacion.SetProviderName("DtsPNmContr");
-        poblacion.SetCommandText(std::string(NmQolbaDataRun::kSentenciaPoblacion) + " AND B.COD_EMPR = 1");
+        poblacion.SetCommandText(data::PopulationStatement::Text() + " AND B.COD_EMPR = 1");
         poblacion.Open();
         plat::TClientDataSet detalle("cdsDetProto"), qolbe1("cdsQolbe1"), detalle1("cdsDetProto1");
         NmQolbaLayouts::DefinirCdsQolbe(qolbe);

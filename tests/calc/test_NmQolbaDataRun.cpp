@@ -5,6 +5,7 @@
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
 
+#include "data/PopulationStatement.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "data/ServerRegistry.h"
@@ -86,7 +87,7 @@ protected:
         NmQolbaLayouts::DefinirQryNmContr(poblacion);
         poblacion.RemoteServer = conexion.get();
         poblacion.SetProviderName("DtsPNmContr");
-        poblacion.SetCommandText(std::string(NmQolbaDataRun::kSentenciaPoblacion) + " AND B.COD_EMPR = 1");
+        poblacion.SetCommandText(data::PopulationStatement::Text() + " AND B.COD_EMPR = 1");
         poblacion.Open();
     }
 

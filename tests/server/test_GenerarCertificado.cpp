@@ -9,6 +9,7 @@
 #include "calc/CuotaSolicitada.h"
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
+#include "data/PopulationStatement.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "data/ServerRegistry.h"
@@ -83,7 +84,7 @@ protected:
         NmQolbaLayouts::DefinirQryNmContr(poblacion);
         poblacion.RemoteServer = conexion.get();
         poblacion.SetProviderName("DtsPNmContr");
-        poblacion.SetCommandText(std::string(NmQolbaDataRun::kSentenciaPoblacion) + criterio);
+        poblacion.SetCommandText(data::PopulationStatement::Text() + criterio);
         poblacion.Open();
         NmQolbaDataRun::Sesion s;
         s.SessionId = sesionId;

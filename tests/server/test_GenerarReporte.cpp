@@ -7,7 +7,7 @@
 
 #include "server/GenerarReporte.h"
 
-#include "calc/NmQolbaDataRun.h"
+#include "data/PopulationStatement.h"
 #include "services/TVMTOMClient.h"
 
 #include "platform/Exception.h"
@@ -54,7 +54,7 @@ protected:
         servicio = std::make_unique<ServicioAdjuntosPrueba>(database->Folder() + "/adjuntos");
         servicio->Iniciar();
         ApuntarServicio(servicio->Url());
-        auto st = db->Prepare(std::string(NmQolbaDataRun::kSentenciaPoblacion) +
+        auto st = db->Prepare(data::PopulationStatement::Text() +
                               " AND B.COD_EMPR = 1 ORDER BY A.COD_EMPL, B.NRO_CONT");
         ASSERT_TRUE(st->Execute());
         contrato = {st->GetInt64(0), st->GetText(3), st->GetText(1)};

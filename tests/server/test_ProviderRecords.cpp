@@ -5,6 +5,7 @@
 #include "test_ProviderSupport.h"
 
 #include "calc/NmQolbaLayouts.h"
+#include "data/PopulationStatement.h"
 
 #include "platform/DataPacket.h"
 #include "platform/TClientDataSet.h"
@@ -52,16 +53,7 @@ struct LayoutCase {
     int minRows;
 };
 
-const char* const kNmContr =
-    "SELECT A.COD_EMPL, A.NOM_EMPL, A.APE_EMPL, B.NRO_CONT, B.COD_CARG, A.PAI_RESI, A.DTO_RESI, A.MPI_RESI, "
-    "B.FEC_INGR, B.REG_CESA, B.FEC_ANTI, B.SUE_BASI, B.CON_FIJ1, B.CON_FIJ2, B.CON_FIJ3, B.COD_GPRO, B.TIP_SALA, "
-    "B.TIP_CONT, B.COD_TNOM, B.ACT_USUA, B.ACT_HORA, B.ACT_ESTA, B.TIP_CNFJ, B.COD_CCOS, D.NOM_CCOS, B.FEC_VENC, "
-    "E.NOM_CARG, G.VAL_ENDE, G.TIP_ENDE, G.POR_ENDE, G.COD_PARE, B.IND_SIND "
-    "FROM BI_EMPLE A, NM_CONTR B, GN_CCOST D, BI_CARGO E, NM_GPROT F, NM_PARES G "
-    "WHERE A.COD_EMPR = B.COD_EMPR AND A.COD_EMPL = B.COD_EMPL AND B.COD_EMPR = D.COD_EMPR "
-    "AND B.COD_CCOS = D.COD_CCOS AND B.COD_EMPR = E.COD_EMPR AND B.COD_CARG = E.COD_CARG "
-    "AND F.COD_EMPR = B.COD_EMPR AND F.COD_GPRO = B.COD_GPRO AND F.COD_EMPR = G.COD_EMPR "
-    "AND F.COD_PARE = G.COD_PARE AND B.IND_ACTI <> 'I' AND B.COD_EMPR = 1";
+const std::string kNmContr = data::PopulationStatement::Text() + " AND B.COD_EMPR = 1";
 
 const char* const kDigif =
     "SELECT VAL_VARI, TIP_DATO FROM GN_DIGIF WHERE (COD_VARI = :PCODVARI) AND (PAI_VARI = :PCODPAIS OR "
@@ -72,7 +64,7 @@ std::vector<LayoutCase> layoutCases()
 {
     using namespace NmQolbaLayouts;
     return {
-        {"Poblacion", "DtsPNmContr", kNmContr, none, DefinirQryNmContr, 10},
+        {"Poblacion", "DtsPNmContr", kNmContr.c_str(), none, DefinirQryNmContr, 10},
         {"Municipios", "DtsPGnDivip",
          "SELECT NOM_MPIO, COD_PAIS, COD_DPTO, COD_MPIO FROM GN_DIVIP WHERE COD_MPIO <> 0 AND IND_MPIO <> 0", none,
          DefinirQryGnDivip, 1},
