@@ -655,8 +655,13 @@ private:
     }
 
     // Appends in place: a chain of thousands of ANDs stays linear.
-    static void joined(Value& left, const std::string& op, const Value& right, Kind kind)
+    void joined(Value& left, const std::string& op, const Value& right, Kind kind)
     {
+        // SQLite nests each operator of a chain one level deeper and stops
+        // at 1000 levels in the whole statement; PostgreSQL would go on.
+        if (++operators_ > kMaxOperators)
+            throw EConvertError("la expresión une más de " + std::to_string(kMaxOperators) +
+                                " términos con OR, AND, ||, +, -, * o /; para muchos valores use IN (...)");
         left.sql += op;
         left.sql += right.sql;
         left.kind = kind;
@@ -679,10 +684,12 @@ private:
     }
 
     static constexpr int kMaxDepth = 200;  // as the dataset's filter texts
+    static constexpr int kMaxOperators = 500;
 
     std::vector<Token> tokens_;
     std::size_t pos_ = 0;
     int depth_ = 0;
+    int operators_ = 0;
     std::vector<ExprField> fields_;
 };
 

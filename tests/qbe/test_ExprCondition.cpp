@@ -156,13 +156,32 @@ TEST(ExprCondition, AnidamientoProfundoSeRechaza)
     }
 }
 
-// A long flat chain is no nesting: it is read in one pass.
+// A long flat chain is no nesting: it is read in one pass. SQLite nests
+// each of its operators once more and refuses past 1000 levels, so a chain
+// past the limit is refused here, with its own message, on both engines.
 TEST(ExprCondition, CadenaLargaDeCondiciones)
 {
-    std::string texto = "A.COD_EMPL = 0";
-    for (int i = 1; i < 100'000; ++i)
-        texto += " OR A.COD_EMPL = " + std::to_string(i);
-    EXPECT_EQ(ExprCondition(texto, kCampos).size(), texto.size() + 2);
+    const auto cadena = [](int terminos, const std::string& op) {
+        std::string texto = "A.COD_EMPL = 0";
+        for (int i = 1; i < terminos; ++i)
+            texto += op + "A.COD_EMPL = " + std::to_string(i);
+        return texto;
+    };
+    const std::string admitida = cadena(501, " OR ");
+    EXPECT_EQ(ExprCondition(admitida, kCampos).size(), admitida.size() + 2);
+    std::string sumas = cadena(1, "");
+    for (int i = 0; i < 501; ++i)
+        sumas += " + 1";
+    const std::string ands = cadena(300, " AND ");
+    for (const std::string& texto : {cadena(502, " OR "), cadena(100'000, " OR "), ands + " OR " + ands, sumas}) {
+        try {
+            ExprCondition(texto, kCampos);
+            ADD_FAILURE() << "se aceptó";
+        } catch (const plat::EConvertError& e) {
+            EXPECT_STREQ(e.what(), "la expresión une más de 500 términos con OR, AND, ||, +, -, * o /; para muchos "
+                                   "valores use IN (...)");
+        }
+    }
 }
 
 }  // namespace
