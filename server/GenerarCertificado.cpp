@@ -94,8 +94,7 @@ Variant Pesos(long double valor) { return Variant(static_cast<double>(std::llrou
 Variant GenerarCertificado(ServerContext& context, RpcCallContext& call, std::vector<Variant>& args)
 {
     const SessionData& session = CurrentSession(call);
-    args[1] = Variant(std::vector<Variant>{});
-    try {
+    return AnswerWithResults(context, args, [&]() {
         RequireProgramPermission(context.Db(), session);
         const std::vector<Variant>& p = ArrayArg(args, 0, kMethod);
         if (p.size() != kParametros)
@@ -117,19 +116,8 @@ Variant GenerarCertificado(ServerContext& context, RpcCallContext& call, std::ve
         if (const std::string cuota = plat::Trim(TextOf(p[5], kMethod, "la cuota")); !cuota.empty())
             s.cuota = CuotaSolicitada::LeerCentavos(cuota, plat::FormatSettings{});
         const int32_t numero = EmitirCertificado(context.Db(), s);
-        args[1] = Variant(std::vector<Variant>{Variant(numero)});
-        args[2] = Variant("");
-        return Variant(int32_t{1});
-    } catch (const plat::EDatabaseError& e) {
-        // A lost PostgreSQL connection is opened again at the next call.
-        if (context.Settings().dbUri.rfind("sqlite:", 0) != 0)
-            context.DropDb();
-        args[2] = Variant(std::string(e.what()));
-        return Variant(int32_t{0});
-    } catch (const plat::Exception& e) {
-        args[2] = Variant(std::string(e.what()));
-        return Variant(int32_t{0});
-    }
+        return std::vector<Variant>{Variant(numero)};
+    });
 }
 
 }  // namespace

@@ -136,8 +136,7 @@ std::string Upload(const std::string& url, const data::ReportFileRequest& r, con
 Variant GenerarReporte(ServerContext& context, RpcCallContext& call, std::vector<Variant>& args)
 {
     const SessionData& session = CurrentSession(call);
-    args[1] = Variant(std::vector<Variant>{});
-    try {
+    return AnswerWithResults(context, args, [&]() {
         RequireProgramPermission(context.Db(), session);
         const data::ReportFileRequest r = data::ReportFileRequest::FromArray(ArrayArg(args, 0, kMethod));
         if (r.company != session.company)
@@ -147,19 +146,8 @@ Variant GenerarReporte(ServerContext& context, RpcCallContext& call, std::vector
         TemporaryFolder folder;
         const std::string path = (folder.Path() / NameInService(r.file)).string();
         WriteContractReport(db, r, path);
-        args[1] = Variant(std::vector<Variant>{Variant(Upload(url, r, path))});
-        args[2] = Variant("");
-        return Variant(int32_t{1});
-    } catch (const plat::EDatabaseError& e) {
-        // A lost PostgreSQL connection is opened again at the next call.
-        if (context.Settings().dbUri.rfind("sqlite:", 0) != 0)
-            context.DropDb();
-        args[2] = Variant(std::string(e.what()));
-        return Variant(int32_t{0});
-    } catch (const plat::Exception& e) {
-        args[2] = Variant(std::string(e.what()));
-        return Variant(int32_t{0});
-    }
+        return std::vector<Variant>{Variant(Upload(url, r, path))};
+    });
 }
 
 }  // namespace

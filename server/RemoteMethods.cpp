@@ -46,12 +46,6 @@ const std::string_view* AllowedStatement(const std::string& sql)
     return nullptr;
 }
 
-void DropAfterFailure(ServerContext& context)
-{
-    if (context.Settings().dbUri.rfind("sqlite:", 0) != 0)
-        context.DropDb();
-}
-
 // [statement, company, session or process, user, program] → [rows deleted].
 Variant EjecutarSQL(ServerContext& context, RpcCallContext& call, std::vector<Variant>& args)
 {
@@ -82,7 +76,7 @@ Variant EjecutarSQL(ServerContext& context, RpcCallContext& call, std::vector<Va
         args[2] = Variant("");
         return Variant(int32_t{0});
     } catch (const plat::EDatabaseError& e) {
-        DropAfterFailure(context);
+        DropLostConnection(context);
         return fail(e.what());
     }
 }
