@@ -2,6 +2,8 @@
 
 #include "calc/NmQolbaLayouts.h"
 
+#include "data/ThreadSlice.h"
+
 #include "lib/ProcThreadPaquetes.h"
 #include "lib/TVProcThread.h"
 #include "lib/TVProcThreadList.h"
@@ -18,7 +20,6 @@ using plat::Variant;
 namespace {
 
 constexpr int32_t kPoblacionPorHilo = 100;
-constexpr const char* kCamposFiltro = "B.COD_EMPL;B.NRO_CONT";
 
 void publicarPendiente(plat::TClientDataSet& ds)
 {
@@ -32,14 +33,6 @@ void vaciar(plat::TClientDataSet& ds)
         ds.EmptyDataSet();
     else if (ds.FieldCount() > 0)
         ds.CreateDataSet();
-}
-
-int contarLineas(const std::string& filtro)
-{
-    int lineas = 0;
-    for (std::size_t at = filtro.find('\n'); at != std::string::npos; at = filtro.find('\n', at + 1))
-        ++lineas;
-    return lineas;
 }
 
 // Into a target that is open and in browse state, however it was left.
@@ -119,12 +112,13 @@ NmQolbaDataRun::Resultado NmQolbaDataRun::ObtenerDatos(plat::TDateTime inicio, p
                                      Variant::FromDate(inicio), Variant::FromDate(fin), Variant(depuracion),
                                      Variant(std::string(1, tipo))});
     const uint8_t cantHilos = sesion_.CantHilos == 0 ? uint8_t{1} : sesion_.CantHilos;
-    hilos.GenerarFiltrosQBE(cantHilos, kPoblacionPorHilo, poblacion_, kCamposFiltro, false, true);
+    hilos.GenerarFiltrosQBE(cantHilos, kPoblacionPorHilo, poblacion_, std::string(data::ThreadSlice::kContractFields),
+                            false, true);
     recibidos_.clear();
     recibidos_.resize(static_cast<std::size_t>(hilos.Count()));
     contratosTramo_.clear();
     for (const std::string& filtro : hilos.QBESqlFilters)
-        contratosTramo_.push_back(contarLineas(filtro));
+        contratosTramo_.push_back(data::ThreadSlice::RowCount(filtro));
     contratosHechos_ = 0;
     // Before any slice can advance: the caller's display starts from nothing done.
     if (Progreso != nullptr)

@@ -1,5 +1,7 @@
 #include "lib/TVProcThreadList.h"
 
+#include "data/ThreadSlice.h"
+
 #include "platform/DateFormat.h"
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
@@ -19,8 +21,6 @@ using plat::Variant;
 namespace {
 
 constexpr const char* kCrLf = "\r\n";
-constexpr const char* kMarkInic = "/*FILTROHILO_INIC*/";
-constexpr const char* kMarkFina = "/*FILTROHILO_FINA*/";
 
 int32_t CeilDiv(int64_t a, int64_t b)
 {
@@ -57,11 +57,6 @@ std::vector<FilterField> ParseFilterFields(const std::string& text)
     return fields;
 }
 
-std::string Quoted(const std::string& text)
-{
-    return "'" + plat::StringReplaceAll(text, "'", "''") + "'";
-}
-
 // The value as the filter writes it; "" when the field has no text.
 std::string FilterValue(const plat::TField& field, const plat::FormatSettings& fs)
 {
@@ -70,12 +65,12 @@ std::string FilterValue(const plat::TField& field, const plat::FormatSettings& f
     switch (field.DataType()) {
     case plat::ftString:
     case plat::ftMemo:
-        return Quoted(plat::Trim(field.AsString()));
+        return data::ThreadSlice::Quoted(plat::Trim(field.AsString()));
     case plat::ftDate:
     case plat::ftDateTime:
-        return Quoted(plat::FormatDateTime(fs.shortDateFormat, field.AsVariant().AsDateTime(), fs));
+        return data::ThreadSlice::Quoted(plat::FormatDateTime(fs.shortDateFormat, field.AsVariant().AsDateTime(), fs));
     case plat::ftTime:
-        return Quoted(plat::FormatDateTime(fs.shortTimeFormat, field.AsVariant().AsDateTime(), fs));
+        return data::ThreadSlice::Quoted(plat::FormatDateTime(fs.shortTimeFormat, field.AsVariant().AsDateTime(), fs));
     default:
         return plat::Trim(field.AsString());
     }
@@ -93,18 +88,15 @@ std::vector<const plat::TField*> FieldsOf(const plat::TClientDataSet& ds, const 
 std::string RowCondition(const std::vector<FilterField>& fields, const std::vector<const plat::TField*>& found,
                          const plat::FormatSettings& fs)
 {
-    std::string condition;
+    std::vector<std::string> terms;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (!found[i])
             continue;
         const std::string value = FilterValue(*found[i], fs);
-        if (value.empty())
-            continue;
-        if (!condition.empty())
-            condition += " and ";
-        condition += "(" + fields[i].column + "=" + value + ")";
+        if (!value.empty())
+            terms.push_back(data::ThreadSlice::Term(fields[i].column, value));
     }
-    return condition;
+    return data::ThreadSlice::Row(terms);
 }
 
 void ReportProgress(TVProcThreadList& list, const plat::TClientDataSet& ds, int32_t row, int32_t total)
@@ -197,9 +189,7 @@ const std::vector<std::string>& TVProcThreadList::GenerarFiltrosQBE(uint8_t pCan
     auto flush = [&] {
         if (slice.empty())
             return;
-        std::string text;
-        for (const std::string& line : slice)
-            text += line + kCrLf;
+        const std::string text = data::ThreadSlice::Rows(slice);
         QBESqlFilters.push_back(text);
         if (pCrearHilos)
             Add(text);
@@ -211,14 +201,12 @@ const std::vector<std::string>& TVProcThreadList::GenerarFiltrosQBE(uint8_t pCan
         ++row;
         if (OnProgress)
             ReportProgress(*this, pQryQBE, row, total);
-        std::string condition = RowCondition(fields, found, fs);
+        const std::string condition = RowCondition(fields, found, fs);
         if (condition.empty())
             continue;
         if (!seen.insert(condition).second && !pAgregarDuplicados)
             continue;
-        if (plat::UpperCase(condition).find(" AND ") != std::string::npos)
-            condition = "(" + condition + ")";
-        slice.push_back(slice.empty() ? condition : "or " + condition);
+        slice.push_back(condition);
         if (PoblTramo > 0 && static_cast<int32_t>(slice.size()) >= PoblTramo)
             flush();
     }
@@ -244,7 +232,7 @@ int TVProcThreadList::Add(const std::string& Filter)
 
     const std::string filter = plat::Trim(Filter);
     if (!filter.empty()) {
-        thread->QBESqlFilter = std::string(kMarkInic) + kCrLf + filter + kCrLf + kMarkFina;
+        thread->QBESqlFilter = data::ThreadSlice::Marked(filter);
         if (VarIndexValid(thread->DataIn, DataIn_Indexs.QBESqlFilter))
             thread->DataIn[static_cast<std::size_t>(DataIn_Indexs.QBESqlFilter)] = Variant(thread->QBESqlFilter);
     }
@@ -266,8 +254,7 @@ std::string TVProcThreadList::completeStatement(const std::string& filter) const
     }
     if (!filter.empty()) {
         const bool hasWhere = plat::UpperCase(statement).find("WHERE") != std::string::npos;
-        statement += std::string(kCrLf) + kMarkInic + kCrLf + (hasWhere ? "  AND (" : "  WHERE (") + filter + ")" +
-                     kCrLf + kMarkFina;
+        statement += kCrLf + data::ThreadSlice::Marked((hasWhere ? "  AND (" : "  WHERE (") + filter + ")");
     }
     if (!order.empty())
         statement += kCrLf + order;

@@ -10,9 +10,10 @@
 
 #include "server/DbConnection.h"
 
+#include "data/ContractKey.h"
+
 #include "platform/DateTime.h"
 
-#include <compare>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -28,11 +29,7 @@ struct CalculationBaseRow {
     long double base = 0;
 };
 
-struct ContractKey {
-    int64_t employee = 0;
-    std::string contract;
-    auto operator<=>(const ContractKey&) const = default;
-};
+using data::ContractKey;
 
 struct CalculationBasePeriod {
     int32_t company = 0;

@@ -7,10 +7,10 @@
 // counts.
 //
 // The slice comes as the thread filter the client builds, one key condition
-// per contract joined by "or". It is read as a list of keys and never
-// reaches SQL as text: anything else is refused with EConvertError
-// "Filtro del hilo inválido: ...". Database errors pass through as
-// plat::EDatabaseError; nothing is written.
+// per contract joined by "or". data::ThreadSlice reads it as a list of keys
+// and it never reaches SQL as text: anything else is refused with
+// EConvertError "Filtro del hilo inválido: ...". Database errors pass
+// through as plat::EDatabaseError; nothing is written.
 
 #include "server/CalculationBase.h"
 #include "server/DbConnection.h"
@@ -31,11 +31,6 @@ class TClientDataSet;
 }
 
 namespace server {
-
-// The keys of a thread filter, in the filter's order, each once. The
-// markers /*FILTROHILO_INIC*/ and /*FILTROHILO_FINA*/ around it are
-// optional; a blank filter gives no keys.
-std::vector<ContractKey> ParseThreadFilter(std::string_view filter);
 
 struct ReportSliceRequest {
     int32_t company = 0;

@@ -1,6 +1,8 @@
 // Slicing, filter texts and the helpers of the threaded remote run.
 #include "lib/TVProcThreadList.h"
 
+#include "data/ThreadSlice.h"
+
 #include "platform/Exception.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +139,20 @@ TEST_F(PopulationTest, FilterTextIsExactlyTheKeysJoinedByOr)
                           "or ((B.COD_EMPL=1002) and (B.NRO_CONT='O''BRIEN00001'))\r\n"
                           "or (B.NRO_CONT='000000000077')\r\n");
     EXPECT_EQ(list.Count(), 0);
+}
+
+// The slice the module sends is the codec's text for its keys, which the
+// server reads back as the same keys.
+TEST_F(PopulationTest, ModuleSliceIsTheCodecsTextOfItsKeys)
+{
+    const std::vector<data::ContractKey> keys = {{1001, "000000000001"}, {1002, "O'BRIEN00001"}, {7, "ÑANDÚ"}};
+    for (const data::ContractKey& key : keys)
+        AddContract(plat::Variant(static_cast<int32_t>(key.employee)), key.contract);
+    list.GenerarFiltrosQBE(4, 100, population, std::string(data::ThreadSlice::kContractFields), false, true);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Items(0).QBESqlFilter, data::ThreadSlice::Encode(keys));
+    EXPECT_EQ(data::ThreadSlice::Decode(list.Items(0).QBESqlFilter), keys);
+    EXPECT_EQ(data::ThreadSlice::RowCount(list.QBESqlFilters[0]), 3);
 }
 
 TEST_F(PopulationTest, DuplicatesKeptWhenAskedAndNameColumnEntries)

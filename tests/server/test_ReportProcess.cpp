@@ -1,6 +1,6 @@
-// The report process on a small seeded company: the thread filter read as
-// keys, and the rows of slices against the same contracts computed one by
-// one through ComputeCalculationBase and CalcNivEndeud.
+// The report process on a small seeded company: the rows of slices against
+// the same contracts computed one by one through ComputeCalculationBase and
+// CalcNivEndeud.
 
 #include "test_LoginFixture.h"
 
@@ -10,6 +10,8 @@
 #include "calc/AgregarNivEndeud.h"
 #include "calc/CalcNivEndeud.h"
 #include "calc/NmQolbaLayouts.h"
+
+#include "data/ThreadSlice.h"
 
 #include "platform/DataPacket.h"
 #include "platform/Exception.h"
@@ -31,95 +33,10 @@ using plat::EncodeDate;
 using plat::Variant;
 using server::ContractKey;
 
-// --- The thread filter ---
-
-struct FilterCase {
-    const char* name;
-    std::string text;
-    std::vector<ContractKey> keys;
-};
-
-class ThreadFilterTest : public testing::TestWithParam<FilterCase> {};
-
-TEST_P(ThreadFilterTest, ReadsTheKeys)
-{
-    EXPECT_EQ(server::ParseThreadFilter(GetParam().text), GetParam().keys);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Filters, ThreadFilterTest,
-    testing::Values(
-        FilterCase{"OneKey", "((B.COD_EMPL=1001) and (B.NRO_CONT='0001'))", {{1001, "0001"}}},
-        FilterCase{"WrappedManyKeys",
-                   "/*FILTROHILO_INIC*/\r\n((B.COD_EMPL=1001) and (B.NRO_CONT='0001'))\r\n"
-                   "or ((B.COD_EMPL=1002) and (B.NRO_CONT='0001'))\r\nor ((B.COD_EMPL=7) and (B.NRO_CONT='X'))\r\n"
-                   "/*FILTROHILO_FINA*/",
-                   {{1001, "0001"}, {1002, "0001"}, {7, "X"}}},
-        FilterCase{"TwelveCharacterContract", "((B.COD_EMPL=5) and (B.NRO_CONT='ABCDEFGHIJ12'))",
-                   {{5, "ABCDEFGHIJ12"}}},
-        FilterCase{"QuoteInside", "((B.COD_EMPL=5) and (B.NRO_CONT='O''BRIEN'))", {{5, "O'BRIEN"}}},
-        FilterCase{"SqlInsideQuotesIsText", "((B.COD_EMPL=5) and (B.NRO_CONT='A'' OR ''1'))", {{5, "A' OR '1"}}},
-        FilterCase{"TermsSwappedNoAliasAnyCase", " ( ( nro_cont = 'A' )  AND ( Cod_Empl = 9 ) ) OR ((X.COD_EMPL=1) and (X.NRO_CONT=''))",
-                   {{9, "A"}, {1, ""}}},
-        FilterCase{"DuplicateOnce", "((B.COD_EMPL=1) and (B.NRO_CONT='A')) or ((B.COD_EMPL=1) and (B.NRO_CONT='A'))",
-                   {{1, "A"}}},
-        FilterCase{"Blank", " \r\n", {}},
-        FilterCase{"MarkersOnly", "/*FILTROHILO_INIC*/\r\n/*FILTROHILO_FINA*/", {}}),
-    [](const testing::TestParamInfo<FilterCase>& row) { return std::string(row.param.name); });
-
-TEST(ThreadFilterRefusal, AnythingButKeyConditionsIsRefused)
-{
-    const std::pair<const char*, std::string> cases[] = {
-        {"always true", "1=1"},
-        {"or true appended", "((B.COD_EMPL=1) and (B.NRO_CONT='A')) or 1=1"},
-        {"or inside a term", "((B.COD_EMPL=1 OR 1=1) and (B.NRO_CONT='A'))"},
-        {"statement after", "((B.COD_EMPL=1) and (B.NRO_CONT='A')); DROP TABLE NM_CONTR"},
-        {"comment", "((B.COD_EMPL=1) and (B.NRO_CONT='A')) -- x"},
-        {"subselect", "((B.COD_EMPL=(SELECT 1)) and (B.NRO_CONT='A'))"},
-        {"other column", "((B.COD_EMPR=1) and (B.NRO_CONT='A'))"},
-        {"same column twice", "((B.NRO_CONT='B') and (B.NRO_CONT='A'))"},
-        {"employee only", "(B.COD_EMPL=1)"},
-        {"unterminated quote", "((B.COD_EMPL=1) and (B.NRO_CONT='A))"},
-        {"quote closed early", "((B.COD_EMPL=1) and (B.NRO_CONT='A' OR '1'='1'))"},
-        {"contract of 13 characters", "((B.COD_EMPL=1) and (B.NRO_CONT='ABCDEFGHIJ123'))"},
-        {"employee as text", "((B.COD_EMPL='1') and (B.NRO_CONT='A'))"},
-        {"negative employee", "((B.COD_EMPL=-1) and (B.NRO_CONT='A'))"},
-        {"employee of 19 digits", "((B.COD_EMPL=1234567890123456789) and (B.NRO_CONT='A'))"},
-        {"missing or", "((B.COD_EMPL=1) and (B.NRO_CONT='A')) ((B.COD_EMPL=2) and (B.NRO_CONT='A'))"},
-        {"trailing or", "((B.COD_EMPL=1) and (B.NRO_CONT='A')) or"},
-        {"extra parenthesis", "((B.COD_EMPL=1) and (B.NRO_CONT='A')))"},
-        {"control character", std::string("((B.COD_EMPL=1) and (B.NRO_CONT='A\nB'))")},
-        {"word glued to or", "((B.COD_EMPL=1) and (B.NRO_CONT='A')) order by 1"},
-    };
-    for (const auto& [name, text] : cases) {
-        SCOPED_TRACE(name);
-        try {
-            server::ParseThreadFilter(text);
-            ADD_FAILURE() << "accepted";
-        } catch (const plat::EConvertError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Filtro del hilo inválido: ", 0), 0u) << e.what();
-        }
-    }
-}
-
 // --- The rows of a slice ---
 
 const plat::TDateTime kStart = EncodeDate(2026, 5, 1);
 const plat::TDateTime kEnd = EncodeDate(2026, 6, 30);
-
-// The client's text for some keys (Part of the threaded run).
-std::string FilterOf(const std::vector<ContractKey>& keys)
-{
-    std::string text = "/*FILTROHILO_INIC*/\r\n";
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        std::string quoted;
-        for (char c : keys[i].contract)
-            quoted += c == '\'' ? std::string("''") : std::string(1, c);
-        text += (i == 0 ? "" : "or ") + std::string("((B.COD_EMPL=") + std::to_string(keys[i].employee) +
-                ") and (B.NRO_CONT='" + quoted + "'))\r\n";
-    }
-    return text + "/*FILTROHILO_FINA*/";
-}
 
 struct ProcessAnswer {
     int32_t result = -1;
@@ -292,7 +209,7 @@ TEST_P(ReportProcessTest, SlicesGiveTheReferenceRowsEachContractOnce)
     for (std::size_t from = 0; from < keys.size(); from += third) {
         const std::vector<ContractKey> slice(keys.begin() + static_cast<std::ptrdiff_t>(from),
                                              keys.begin() + static_cast<std::ptrdiff_t>(std::min(keys.size(), from + third)));
-        const ProcessAnswer answer = Run(FilterOf(slice), static_cast<int>(from / third) + 1);
+        const ProcessAnswer answer = Run(data::ThreadSlice::Encode(slice), static_cast<int>(from / third) + 1);
         ASSERT_EQ(answer.result, 0) << answer.error;
         EXPECT_EQ(answer.error, "");
         EXPECT_NE(answer.line.find(std::to_string(slice.size()) + " contratos"), std::string::npos) << answer.line;
@@ -321,7 +238,7 @@ TEST_P(ReportProcessTest, SlicesGiveTheReferenceRowsEachContractOnce)
 TEST_P(ReportProcessTest, BonusReportFromDateZeroMatchesTheReference)
 {
     const std::vector<ContractKey> keys = Keys();
-    const ProcessAnswer answer = Run(FilterOf(keys), 1, "P", 0);
+    const ProcessAnswer answer = Run(data::ThreadSlice::Encode(keys), 1, "P", 0);
     ASSERT_EQ(answer.result, 0) << answer.error;
     plat::TClientDataSet qolbe, detail;
     Reference(keys, qolbe, detail, 'P', 0);
@@ -341,7 +258,7 @@ TEST_P(ReportProcessTest, ContractWithoutIncomeGetsTheObservation)
     ASSERT_FALSE(chosen.contract.empty());
     db->Execute("DELETE FROM NM_ACUMU WHERE COD_EMPR = 1 AND COD_EMPL = ? AND NRO_CONT = ?",
                 {Variant(chosen.employee), Variant(chosen.contract)});
-    const ProcessAnswer answer = Run(FilterOf({chosen}));
+    const ProcessAnswer answer = Run(data::ThreadSlice::Encode({chosen}));
     ASSERT_EQ(answer.result, 0) << answer.error;
     plat::TClientDataSet qolbe;
     plat::LoadDataPacket(qolbe, answer.qolbe);
@@ -362,7 +279,7 @@ TEST_P(ReportProcessTest, ThousandsOfKeysRunInChunks)
         if (static_cast<std::size_t>(i) < real.size())
             keys.push_back(real[static_cast<std::size_t>(i)]);
     }
-    const ProcessAnswer answer = Run(FilterOf(keys));
+    const ProcessAnswer answer = Run(data::ThreadSlice::Encode(keys));
     ASSERT_EQ(answer.result, 0) << answer.error;
     plat::TClientDataSet qolbe, detail;
     Reference(real, qolbe, detail);
@@ -402,7 +319,7 @@ TEST_P(ReportProcessTest, ASliceNeedsTheSessionsProgramPermission)
     AddUser("CONSUL", "clave-consul", false, {1}, "C");
     auto consultant = std::make_unique<server::InProcessRpcChannel>(app->Dispatcher());
     ASSERT_EQ(Login(*consultant, "CONSUL", "clave-consul").result, 0);
-    const std::string filter = FilterOf(Keys());
+    const std::string filter = data::ThreadSlice::Encode(Keys());
     const ProcessAnswer refused = Run(filter, 1, "N", kStart, consultant.get());
     EXPECT_EQ(refused.result, 1);
     EXPECT_EQ(refused.error, "El usuario No Tiene Permisos Para Acceder Al programa");
@@ -493,7 +410,7 @@ TEST_P(ReportProgressTest, SlicesOfOneRunAdvanceOneRowWithoutLosingCounts)
     const std::vector<ContractKey> first(keys.begin(), keys.begin() + third);
 
     auto worker = Worker();
-    ASSERT_EQ(Run(FilterOf(first), 1, "N", kStart, worker.get(), process).result, 0);
+    ASSERT_EQ(Run(data::ThreadSlice::Encode(first), 1, "N", kStart, worker.get(), process).result, 0);
     ProgressRow row = Row(process);
     EXPECT_EQ(row.rows, 1);
     EXPECT_EQ(row.count, static_cast<int32_t>(first.size()));
@@ -514,7 +431,7 @@ TEST_P(ReportProgressTest, SlicesOfOneRunAdvanceOneRowWithoutLosingCounts)
                                                     : keys.end());
         threads.emplace_back([this, i, slice, &results] {
             auto own = Worker();
-            results[static_cast<std::size_t>(i)] = Run(FilterOf(slice), i + 2, "N", kStart, own.get(), process).result;
+            results[static_cast<std::size_t>(i)] = Run(data::ThreadSlice::Encode(slice), i + 2, "N", kStart, own.get(), process).result;
         });
     }
     for (std::thread& t : threads)
@@ -544,7 +461,7 @@ TEST_P(ReportProgressTest, AProcessNumberThatIsNotOneOfTheUsersSessionsIsNotWrit
     ASSERT_EQ(login.result, 0) << login.message;
     const std::vector<ContractKey> keys = Keys();
     for (const int32_t foreign : {process, process + 1000})
-        EXPECT_EQ(Run(FilterOf(keys), 1, "N", kStart, other.get(), foreign).result, 0);
+        EXPECT_EQ(Run(data::ThreadSlice::Encode(keys), 1, "N", kStart, other.get(), foreign).result, 0);
     EXPECT_EQ(Row(process).rows, 0) << "DEMO's display stays DEMO's";
     EXPECT_EQ(Row(process + 1000).rows, 0);
     EXPECT_EQ(writes.load(), static_cast<int>((keys.size() + kStep - 1) / kStep) * 2) << "the run itself goes on";
@@ -570,7 +487,7 @@ TEST_P(ReportProgressTest, ARunRemovesTheRowsOfTheUsersEndedRuns)
     stale(liveSession, "DEMO");      // a run still going
     stale(process + 1001, "OTRO");   // another user's
     const std::vector<ContractKey> keys = Keys();
-    ASSERT_EQ(Run(FilterOf({keys.front()}), 1, "N", kStart, live.get(), process).result, 0);
+    ASSERT_EQ(Run(data::ThreadSlice::Encode({keys.front()}), 1, "N", kStart, live.get(), process).result, 0);
     EXPECT_EQ(Row(endedSession).rows, 0);
     EXPECT_EQ(Row(process + 1000).rows, 0);
     EXPECT_EQ(Row(liveSession).rows, 1);
