@@ -1,6 +1,7 @@
 #include "cli/CertificateCommand.h"
 
 #include "cli/CliSession.h"
+#include "cli/SessionOptions.h"
 #include "cli/UsageErrors.h"
 
 #include "calc/CertificadoCapacidad.h"
@@ -25,39 +26,18 @@ namespace cli {
 
 namespace {
 
-struct Conexion {
-    std::string database, server, user, passwordFile;
-    int company = 0;
-};
-
-struct CertificadoOptions : Conexion {
+struct CertificadoOptions : SessionOptions {
     std::string from, to, type = "N", contrato, cuota, out;
     long long empleado = 0;
 };
 
-struct VerificarOptions : Conexion {
+struct VerificarOptions : SessionOptions {
     int numero = 0;
 };
 
-void agregarConexion(CLI::App* cmd, Conexion& o)
-{
-    auto* db = cmd->add_option("--db", o.database, "Base de datos: sqlite:RUTA o postgresql://...");
-    auto* srv = cmd->add_option("--server", o.server, "Servidor de aplicaciones: http(s)://HOST:PUERTO");
-    db->excludes(srv);
-    cmd->add_option("--user", o.user, "Código del usuario")->required();
-    cmd->add_option("--company", o.company, "Código de la empresa (1 a 32767)")->required()->check(NumberBetween(1, 32767));
-    cmd->add_option("--password-file", o.passwordFile, "Archivo cuya primera línea es la clave del usuario");
-}
-
-void exigirConexion(const Conexion& o)
-{
-    if (o.database.empty() == o.server.empty())
-        throw CLI::ValidationError("indique --db o --server");
-}
-
 // Runs `trabajo` logged in; connection failures read as the report's do.
 template <typename Trabajo>
-void conSesion(const Conexion& o, Trabajo&& trabajo)
+void conSesion(const SessionOptions& o, Trabajo&& trabajo)
 {
     const std::string clave = LeerClave(o.passwordFile);
     data::SDCOMConnection conexion("DCOMCnction");
@@ -116,26 +96,26 @@ void AddCertificateCommands(CLI::App& app)
 {
     auto c = std::make_shared<CertificadoOptions>();
     CLI::App* cmd = app.add_subcommand("certificado", "Expide el certificado de capacidad de endeudamiento de un contrato");
-    agregarConexion(cmd, *c);
-    cmd->add_option("--from", c->from, "Fecha inicial AAAA-MM-DD")->required();
-    cmd->add_option("--to", c->to, "Fecha final AAAA-MM-DD")->required();
-    cmd->add_option("--type", c->type, "Tipo de reporte: N nómina, P primas")->check(OneOf({"N", "P"}));
+    AddConnectionOptions(cmd, *c);
+    AddPasswordFileOption(cmd, *c);
+    AddPeriodOptions(cmd, c->from, c->to, c->type);
     cmd->add_option("--empleado", c->empleado, "Identificación del empleado")->required()->check(
         NumberBetween(1, 999'999'999'999'999'999));
     cmd->add_option("--contrato", c->contrato, "Número del contrato (si el empleado tiene varios)");
     cmd->add_option("--cuota", c->cuota, "Cuota mensual solicitada, con la coma o el punto antes de los decimales");
     cmd->add_option("--out", c->out, "Archivo PDF del certificado")->required();
     cmd->callback([c] {
-        exigirConexion(*c);
+        RequireConnection(*c);
         certificar(*c);
     });
 
     auto v = std::make_shared<VerificarOptions>();
     CLI::App* ver = app.add_subcommand("verificar", "Muestra lo que certificó el certificado de un número");
-    agregarConexion(ver, *v);
+    AddConnectionOptions(ver, *v);
+    AddPasswordFileOption(ver, *v);
     ver->add_option("--numero", v->numero, "Número del certificado")->required()->check(NumberBetween(1, 2147483647));
     ver->callback([v] {
-        exigirConexion(*v);
+        RequireConnection(*v);
         verificar(*v);
     });
 }

@@ -182,24 +182,16 @@ void AddReportCommand(CLI::App& app)
 {
     auto o = std::make_shared<ReportCommandOptions>();
     CLI::App* cmd = app.add_subcommand("report", "Genera el reporte de nivel de endeudamiento");
-    auto* db = cmd->add_option("--db", o->database, "Base de datos: sqlite:RUTA o postgresql://...");
-    auto* srv = cmd->add_option("--server", o->server, "Servidor de aplicaciones: http(s)://HOST:PUERTO");
-    db->excludes(srv);
-    cmd->add_option("--user", o->user, "Código del usuario")->required();
-    cmd->add_option("--company", o->company, "Código de la empresa (1 a 32767)")->required()->check(NumberBetween(1, 32767));
-    cmd->add_option("--from", o->from, "Fecha inicial AAAA-MM-DD")->required();
-    cmd->add_option("--to", o->to, "Fecha final AAAA-MM-DD")->required();
-    cmd->add_option("--type", o->type, "Tipo de reporte: N nómina, P primas")->check(OneOf({"N", "P"}));
+    AddConnectionOptions(cmd, *o);
+    AddPeriodOptions(cmd, o->from, o->to, o->type);
     cmd->add_option("--format", o->format, "Formato: D, R, X, G (panorama) o json")
         ->check(OneOf({"D", "R", "X", "G", "json"}));
-    cmd->add_option("--threads", o->threads, "Hilos de ejecución, 1 a 255 (por omisión los de la sesión)")
-        ->check(NumberBetween(1, 255));
+    AddThreadsOption(cmd, o->threads);
     cmd->add_option("--where", o->where, "Criterio CAMPO=VALOR, como en la consulta por ejemplo");
     cmd->add_option("--out", o->out, "Archivo de salida")->required();
-    cmd->add_option("--password-file", o->passwordFile, "Archivo cuya primera línea es la clave del usuario");
+    AddPasswordFileOption(cmd, *o);
     cmd->callback([o] {
-        if (o->database.empty() == o->server.empty())
-            throw CLI::ValidationError("indique --db o --server");
+        RequireConnection(*o);
         RunReportCommand(*o);
     });
 }

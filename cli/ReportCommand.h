@@ -8,6 +8,8 @@
 // Every failure raises a plat::Exception with its Spanish message (main
 // prints it and exits 1).
 
+#include "cli/SessionOptions.h"
+
 #include <CLI/CLI.hpp>
 
 #include <string>
@@ -15,18 +17,13 @@
 
 namespace cli {
 
-struct ReportCommandOptions {
-    std::string database;  // sqlite:PATH or postgresql://...
-    std::string server;    // http(s)://host:port
-    std::string user;
-    int company = 0;
+struct ReportCommandOptions : SessionOptions {
     std::string from, to;  // YYYY-MM-DD
     std::string type = "N";
     std::string format = "json";
     int threads = 0;  // 0: the login's
     std::vector<std::string> where;  // FIELD=VALUE
     std::string out;
-    std::string passwordFile;
 };
 
 void AddReportCommand(CLI::App& app);

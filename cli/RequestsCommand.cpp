@@ -1,8 +1,8 @@
 #include "cli/RequestsCommand.h"
 
 #include "cli/CliSession.h"
+#include "cli/SessionOptions.h"
 #include "cli/TerminalProgress.h"
-#include "cli/UsageErrors.h"
 
 #include "calc/LoteSolicitudes.h"
 #include "calc/RespuestasSolicitudes.h"
@@ -25,9 +25,7 @@ namespace cli {
 
 namespace {
 
-struct RequestsOptions {
-    std::string database, server, user, passwordFile;
-    int company = 0;
+struct RequestsOptions : SessionOptions {
     std::string from, to, type = "N", in, out;
     int threads = 0;
 };
@@ -80,22 +78,14 @@ void AddRequestsCommand(CLI::App& app)
 {
     auto o = std::make_shared<RequestsOptions>();
     CLI::App* cmd = app.add_subcommand("solicitudes", "Responde un archivo de solicitudes de cuota de una entidad");
-    auto* db = cmd->add_option("--db", o->database, "Base de datos: sqlite:RUTA o postgresql://...");
-    auto* srv = cmd->add_option("--server", o->server, "Servidor de aplicaciones: http(s)://HOST:PUERTO");
-    db->excludes(srv);
-    cmd->add_option("--user", o->user, "Código del usuario")->required();
-    cmd->add_option("--company", o->company, "Código de la empresa (1 a 32767)")->required()->check(NumberBetween(1, 32767));
-    cmd->add_option("--from", o->from, "Fecha inicial AAAA-MM-DD")->required();
-    cmd->add_option("--to", o->to, "Fecha final AAAA-MM-DD")->required();
-    cmd->add_option("--type", o->type, "Tipo de reporte: N nómina, P primas")->check(OneOf({"N", "P"}));
-    cmd->add_option("--threads", o->threads, "Hilos de ejecución, 1 a 255 (por omisión los de la sesión)")
-        ->check(NumberBetween(1, 255));
+    AddConnectionOptions(cmd, *o);
+    AddPeriodOptions(cmd, o->from, o->to, o->type);
+    AddThreadsOption(cmd, o->threads);
     cmd->add_option("--in", o->in, "Archivo de solicitudes: CSV o .xlsx")->required();
     cmd->add_option("--out", o->out, "Libro .xlsx de respuestas")->required();
-    cmd->add_option("--password-file", o->passwordFile, "Archivo cuya primera línea es la clave del usuario");
+    AddPasswordFileOption(cmd, *o);
     cmd->callback([o] {
-        if (o->database.empty() == o->server.empty())
-            throw CLI::ValidationError("indique --db o --server");
+        RequireConnection(*o);
         responder(*o);
     });
 }

@@ -82,6 +82,20 @@ with tempfile.TemporaryDirectory() as tmp:
     p = subprocess.run([nmqolba, "report", "--db", demo], env=env, capture_output=True, text=True)
     check(p.returncode == 2 and "falta la opción --user" in p.stderr, f"sin --user: {p.returncode} {p.stderr!r}")
     spanish(p, "sin --user")
+    # The commands that log in share their connection options and refuse alike.
+    own = {"report": ["--out", "x"], "solicitudes": ["--in", "x", "--out", "y"],
+           "certificado": ["--empleado", "1", "--out", "x"], "verificar": ["--numero", "1"]}
+    for command, extra in own.items():
+        base = [nmqolba, command, "--user", "DEMO", *extra]
+        if command != "verificar":
+            base += ["--from", "2026-06-01", "--to", "2026-06-30"]
+        for args, expected in [
+            (["--company", "1"], "indique --db o --server"),
+            (["--db", demo, "--server", "http://127.0.0.1:1", "--company", "1"], "--db no se puede usar junto con --server"),
+            (["--db", demo, "--company", "0"], "--company: debe ser un número entre 1 y 32767"),
+        ]:
+            p = subprocess.run(base + args, env=env, capture_output=True, text=True)
+            check(p.returncode == 2 and expected in p.stderr, f"{command} {args}: {p.returncode} {p.stderr!r}")
     untouched(os.path.join(out_dir, "r.json"), "uso", existed=False)
 
     # A criterion the dialog would leave out must not widen the run to every contract.
