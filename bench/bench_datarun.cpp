@@ -19,7 +19,6 @@
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
 #include "calc/TDtmNmQolba.h"
-#include "data/PopulationStatement.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "lib/TDtmGnLibre.h"
@@ -92,10 +91,8 @@ RunFigures dataRun(Fixture& f, uint8_t threads)
     plat::TClientDataSet qolbe("cdsQolbe"), detail("cdsDetProto"), qolbe1("cdsQolbe1"), detail1("cdsDetProto1");
     r.total = seconds([&] {
         r.population = seconds([&] {
-            NmQolbaLayouts::DefinirQryNmContr(population);
             population.RemoteServer = f.connection.get();
-            population.SetProviderName("DtsPNmContr");
-            population.SetCommandText(data::PopulationStatement::Text() + " AND B.COD_EMPR = 1");
+            NmQolbaLayouts::DefinePopulation(population, " AND B.COD_EMPR = 1");
             population.Open();
         });
         NmQolbaLayouts::DefinirCdsQolbe(qolbe);

@@ -76,15 +76,11 @@ struct Company : bench::SeededServer {
         module = std::make_unique<TDtmNmQolba>(library);
         TDtmNmQolba& m = *module;
         m.SetConnection(*connection);
-        m.gSmCodEmpr = 1;
-        m.gStCodUsua = "DEMO";
+        m.PrepareForCompany(1, "DEMO", "");
         m.gStTipoReporte = "N";
         m.gDtFecInic = plat::EncodeDate(2026, 6, 1);
         m.gDtFecFina = plat::EncodeDate(2026, 6, 30);
         const Variant one(int16_t{1});
-        library.ReConsultar(m.QryGnEmpre, {one});
-        library.ReConsultar(m.QryNmEparc, {one});
-        library.ReConsultar(m.QryGnDivip, {});
         company = std::make_unique<data::SClientDataSet>("CdsGnEmpre");
         company->RemoteServer = connection.get();
         NmQolbaLayouts::DefinirCdsGnEmpre(*company);

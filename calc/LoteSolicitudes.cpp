@@ -5,7 +5,6 @@
 #include "calc/LectorXlsx.h"
 #include "calc/NmQolbaLayouts.h"
 
-#include "data/PopulationStatement.h"
 #include "data/SClientDataSet.h"
 
 #include "platform/Exception.h"
@@ -103,11 +102,8 @@ std::vector<SolicitudesCuota::Contrato> LoteSolicitudes::calcular(
         return contratos;
     data::SClientDataSet poblacion("QryNmContr");
     poblacion.RemoteServer = &conexion_;
-    NmQolbaLayouts::DefinirQryNmContr(poblacion);
-    poblacion.SetProviderName("DtsPNmContr");
-    poblacion.SetCommandText(data::PopulationStatement::Text() +
-                             " AND B.COD_EMPR = " + std::to_string(sesion_.CodigoEmpresa) + " AND B.COD_EMPL IN (" +
-                             empleados + ")");
+    NmQolbaLayouts::DefinePopulation(poblacion, " AND B.COD_EMPR = " + std::to_string(sesion_.CodigoEmpresa) +
+                                                    " AND B.COD_EMPL IN (" + empleados + ")");
     poblacion.Open();
     if (poblacion.IsEmpty())
         return contratos;

@@ -1,5 +1,6 @@
 #include "calc/NmQolbaLayouts.h"
 
+#include "data/PopulationStatement.h"
 #include "data/SClientDataSet.h"
 
 #include "platform/TClientDataSet.h"
@@ -258,6 +259,13 @@ void DefinirCdsGnEmpre(data::SClientDataSet& ds)
     ds.SetCommandText("SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR FROM GN_EMPRE "
                       "WHERE COD_EMPR = :PSM_COD_EMPR");
     ds.Params().CreateParam(plat::ftSmallint, "PSM_COD_EMPR");
+}
+
+void DefinePopulation(data::SClientDataSet& ds, std::string_view criteria)
+{
+    DefinirQryNmContr(ds);
+    ds.SetProviderName("DtsPNmContr");
+    ds.SetCommandText(data::PopulationStatement::Text().append(criteria));
 }
 
 }  // namespace NmQolbaLayouts

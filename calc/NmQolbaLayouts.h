@@ -82,4 +82,9 @@ inline constexpr std::string_view kCdsDetProtoIndex2 = "cdsDetProtoIndex2";
 // own connection.
 void DefinirCdsGnEmpre(data::SClientDataSet& ds);
 
+// A population of its own, as QryNmContr reads it: its fields, provider and
+// statement, followed by `criteria` (" AND ..."). Over the given dataset's
+// own connection.
+void DefinePopulation(data::SClientDataSet& ds, std::string_view criteria);
+
 }  // namespace NmQolbaLayouts

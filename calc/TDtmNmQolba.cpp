@@ -203,6 +203,16 @@ void TDtmNmQolba::SetConnection(data::SDCOMConnection& conexion)
         q->RemoteServer = &conexion;
 }
 
+void TDtmNmQolba::PrepareForCompany(int16_t company, const std::string& user, const std::string& engine)
+{
+    gSmCodEmpr = company;
+    gStCodUsua = user;
+    gStMotor = engine;
+    FGnLibre.ReConsultar(QryGnEmpre, {Variant(company)});
+    FGnLibre.ReConsultar(QryNmEparc, {Variant(company)});
+    FGnLibre.ReConsultar(QryGnDivip, {});
+}
+
 // ---- Prototype, flags and calculation base --------------------------------------
 
 std::vector<std::string> TDtmNmQolba::SentenciaDetProtoOra()

@@ -100,6 +100,11 @@ public:
     // The remote queries' RemoteServer.
     void SetConnection(data::SDCOMConnection& conexion);
 
+    // The session values and what a run and the templates read of the
+    // company (QryGnEmpre, QryNmEparc, QryGnDivip), over the connection.
+    // Called again when the company changes.
+    void PrepareForCompany(int16_t company, const std::string& user, const std::string& engine);
+
     // The base prototype's concepts for the session's company, the
     // statement chosen by gStMotor.
     void AbrirDetProto();

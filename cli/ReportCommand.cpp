@@ -8,7 +8,6 @@
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
 #include "calc/TDtmNmQolba.h"
-#include "data/PopulationStatement.h"
 #include "data/SClientDataSet.h"
 #include "data/EConnectionFailed.h"
 #include "data/SDCOMConnection.h"
@@ -219,9 +218,7 @@ void informeJson(data::SDCOMConnection& conexion, const Sesion& sesion, const Re
 {
     data::SClientDataSet poblacion("QryNmContr");
     poblacion.RemoteServer = &conexion;
-    NmQolbaLayouts::DefinirQryNmContr(poblacion);
-    poblacion.SetProviderName("DtsPNmContr");
-    poblacion.SetCommandText(data::PopulationStatement::Text());
+    NmQolbaLayouts::DefinePopulation(poblacion, "");
     progreso.Population();
     seleccionarPoblacion(poblacion, o, sesion);
     plat::TDateTime inicio = 0, fin = 0;
@@ -245,14 +242,9 @@ void informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const 
     TDtmGnLibre gnLibre;
     TDtmNmQolba dtm(gnLibre);
     dtm.SetConnection(conexion);
-    dtm.gSmCodEmpr = static_cast<int16_t>(o.company);
-    dtm.gStCodUsua = o.user;
-    dtm.gStMotor = sesion.motor;
+    dtm.PrepareForCompany(static_cast<int16_t>(o.company), o.user, sesion.motor);
     dtm.gStTipoReporte = o.type;
     const Variant empresa(static_cast<int16_t>(o.company));
-    gnLibre.ReConsultar(dtm.QryGnEmpre, {empresa});
-    gnLibre.ReConsultar(dtm.QryNmEparc, {empresa});
-    gnLibre.ReConsultar(dtm.QryGnDivip, {});
     // The company with its logo, as the report form keeps it for the page header.
     data::SClientDataSet compania("CdsGnEmpre");
     compania.RemoteServer = &conexion;

@@ -301,12 +301,7 @@ std::string TFrmNmQolba::RutaDocumentos(const std::string& sub, bool crear) cons
 void TFrmNmQolba::cmbEmpresaChange()
 {
     TfrmFormaReporte::cmbEmpresaChange();
-    DtmNmQolba.gSmCodEmpr = S.gSmCodEmpr;
-    DtmNmQolba.gStMotor = S.gStMotor;
-    DtmNmQolba.gStCodUsua = S.gStCodUsua;
-    DtmGnLibre.ReConsultar(DtmNmQolba.QryGnEmpre, {Variant(S.gSmCodEmpr)});
-    DtmGnLibre.ReConsultar(DtmNmQolba.QryNmEparc, {Variant(S.gSmCodEmpr)});
-    DtmGnLibre.ReConsultar(DtmNmQolba.QryGnDivip, {});
+    DtmNmQolba.PrepareForCompany(S.gSmCodEmpr, S.gStCodUsua, S.gStMotor);
     std::vector<Variant> args{plat::VarArrayOf({Variant("\"VNmEparc\",\"VNmEparc\"")}),
                               Variant(S.gStCodUsua + " " + S.gStPassUsua + " " + S.gStCodEmpr + S.gStTipoUsua),
                               Variant(S.gStTipoUsua), Variant(S.gStCodUsua), Variant(std::vector<Variant>{})};

@@ -10,7 +10,6 @@
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
 
-#include "data/PopulationStatement.h"
 #include "data/SClientDataSet.h"
 
 #include "platform/DateTime.h"
@@ -55,10 +54,8 @@ protected:
     void Reporte(plat::TClientDataSet& qolbe)
     {
         data::SClientDataSet poblacion("QryNmContr");
-        NmQolbaLayouts::DefinirQryNmContr(poblacion);
         poblacion.RemoteServer = conexion.get();
-        poblacion.SetProviderName("DtsPNmContr");
-        poblacion.SetCommandText(data::PopulationStatement::Text() + " AND B.COD_EMPR = 1");
+        NmQolbaLayouts::DefinePopulation(poblacion, " AND B.COD_EMPR = 1");
         poblacion.Open();
         plat::TClientDataSet detalle("cdsDetProto"), qolbe1("cdsQolbe1"), detalle1("cdsDetProto1");
         NmQolbaLayouts::DefinirCdsQolbe(qolbe);

@@ -5,7 +5,6 @@
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
 
-#include "data/PopulationStatement.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "data/ServerRegistry.h"
@@ -84,10 +83,8 @@ protected:
         NmQolbaLayouts::DefinirCdsDetProto(detProto);
         NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
         NmQolbaLayouts::DefinirCdsDetProto1(detProto1);
-        NmQolbaLayouts::DefinirQryNmContr(poblacion);
         poblacion.RemoteServer = conexion.get();
-        poblacion.SetProviderName("DtsPNmContr");
-        poblacion.SetCommandText(data::PopulationStatement::Text() + " AND B.COD_EMPR = 1");
+        NmQolbaLayouts::DefinePopulation(poblacion, " AND B.COD_EMPR = 1");
         poblacion.Open();
     }
 

@@ -378,6 +378,20 @@ TEST_P(DtmNmQolba, ConceptStatementFollowsTheEngine)
     EXPECT_EQ(TDtmNmQolba::SentenciaDetProtoMssql().find('\n'), std::string::npos);
 }
 
+TEST_P(DtmNmQolba, PreparingForACompanyReadsItsRowsAndSessionValues)
+{
+    dm.gSmCodEmpr = 0;
+    dm.PrepareForCompany(1, "DEMO", "PG");
+    EXPECT_EQ(dm.gSmCodEmpr, 1);
+    EXPECT_EQ(dm.gStCodUsua, "DEMO");
+    EXPECT_EQ(dm.gStMotor, "PG");
+    ASSERT_EQ(dm.QryGnEmpre.RecordCount(), 1);
+    EXPECT_EQ(dm.QryGnEmpre.FieldByName("COD_EMPR").AsInteger(), 1);
+    ASSERT_FALSE(dm.QryNmEparc.IsEmpty());
+    EXPECT_EQ(dm.QryNmEparc.FieldByName("COD_EMPR").AsInteger(), 1);
+    EXPECT_FALSE(dm.QryGnDivip.IsEmpty());
+}
+
 TEST_P(DtmNmQolba, UnknownFlagReadsZero)
 {
     EXPECT_EQ(dm.VerDigiFlags(1, "V9999999").ToText(), "0");

@@ -9,7 +9,6 @@
 #include "calc/CuotaSolicitada.h"
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
-#include "data/PopulationStatement.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "data/ServerRegistry.h"
@@ -81,10 +80,8 @@ protected:
     void RunDataRun(const std::string& criterio)
     {
         data::SClientDataSet poblacion("QryNmContr");
-        NmQolbaLayouts::DefinirQryNmContr(poblacion);
         poblacion.RemoteServer = conexion.get();
-        poblacion.SetProviderName("DtsPNmContr");
-        poblacion.SetCommandText(data::PopulationStatement::Text() + criterio);
+        NmQolbaLayouts::DefinePopulation(poblacion, criterio);
         poblacion.Open();
         NmQolbaDataRun::Sesion s;
         s.SessionId = sesionId;
