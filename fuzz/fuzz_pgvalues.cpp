@@ -4,10 +4,10 @@
 
 #include "FuzzInput.h"
 
-#include "server/IsoDateTime.h"
 #include "server/PgValues.h"
 
 #include "platform/Exception.h"
+#include "platform/IsoDateTime.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -31,7 +31,7 @@ void writtenReadsBack(const plat::Variant& value, unsigned type)
             std::abort();
     } else {
         plat::TDateTime back = 0;
-        if (!server::TryParseIsoDateTime(*text, back) || server::PgParameterText(plat::Variant::FromDate(back), 1) != text)
+        if (!plat::TryParseIsoDateTime(*text, back) || server::PgParameterText(plat::Variant::FromDate(back), 1) != text)
             std::abort();
     }
 }
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     server::PgReadInt64(text, type, i);
     if (server::PgReadDouble(text, d) && d == d)
         writtenReadsBack(plat::Variant(d), 701);
-    if (server::TryParseIsoDateTime(text, t))
+    if (plat::TryParseIsoDateTime(text, t))
         writtenReadsBack(plat::Variant::FromDate(t), 1114);
     server::PgReadBytea(text.c_str());
 

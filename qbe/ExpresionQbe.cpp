@@ -3,11 +3,11 @@
 #include "platform/DateFormat.h"
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
+#include "platform/IsoDateTime.h"
 #include "platform/NumberFormat.h"
 #include "platform/StrUtils.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
 namespace {
@@ -551,24 +551,6 @@ std::optional<FechaLeida> leerFechaQbe(std::string_view text, std::string_view f
     return std::nullopt;
 }
 
-// As the databases hold dates in text: both read it as this date whatever
-// their session's date order.
-std::string fechaIso(plat::TDateTime value)
-{
-    const plat::DateParts d = plat::DecodeDate(value);
-    const plat::TimeParts t = plat::DecodeTime(value);
-    char text[64];
-    if (t.hour == 0 && t.minute == 0 && t.second == 0 && t.msec == 0)
-        std::snprintf(text, sizeof text, "%04u-%02u-%02u", d.year, d.month, d.day);
-    else if (t.msec == 0)
-        std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", d.year, d.month, d.day, t.hour, t.minute,
-                      t.second);
-    else
-        std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", d.year, d.month, d.day, t.hour,
-                      t.minute, t.second, t.msec);
-    return text;
-}
-
 std::string fechaInvalida(std::string_view text)
 {
     std::string formatos;
@@ -604,7 +586,7 @@ std::string FechaSql(std::string_view text, std::string_view formatoFecha)
     const std::string& corto = plat::CurrentFormatSettings().shortDateFormat;
     if (fecha->deLaSesion && plat::TimeOf(fecha->valor) == 0 && plat::FormatDateTime(corto, fecha->valor) == trimmed)
         return trimmed;
-    return fechaIso(fecha->valor);
+    return plat::FormatIsoDateTime(fecha->valor);
 }
 
 const std::array<std::string_view, 8>& FormatosFechaQbe()

@@ -1,9 +1,9 @@
 #include "server/PgStatement.h"
 
-#include "server/IsoDateTime.h"
 #include "server/PgValues.h"
 
 #include "platform/Exception.h"
+#include "platform/IsoDateTime.h"
 #include "platform/StrUtils.h"
 
 #include <libpq-fe.h>
@@ -147,7 +147,7 @@ public:
             return 0;
         const std::string_view text = raw(column);
         plat::TDateTime value = 0;
-        if (!TryParseIsoDateTime(text, value))
+        if (!plat::TryParseIsoDateTime(text, value))
             notConvertible(column, text, "una fecha");
         return value;
     }

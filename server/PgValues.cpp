@@ -1,8 +1,7 @@
 #include "server/PgValues.h"
 
-#include "server/IsoDateTime.h"
-
 #include "platform/Exception.h"
+#include "platform/IsoDateTime.h"
 
 #include <libpq-fe.h>
 
@@ -106,7 +105,7 @@ std::optional<std::string> PgParameterText(const plat::Variant& value, int posit
     case plat::VarType::Currency:
         return doubleText(value.AsDouble());
     case plat::VarType::Date:
-        return FormatIsoDateTime(value.AsDateTime());
+        return plat::FormatIsoDateTime(value.AsDateTime());
     case plat::VarType::String:
         return value.AsString();
     case plat::VarType::Array:

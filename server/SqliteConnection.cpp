@@ -1,6 +1,5 @@
 #include "server/SqliteConnection.h"
 
-#include "server/IsoDateTime.h"
 #include "server/ReadStatementCheck.h"
 #include "server/Schema.h"
 #include "server/SessionDateLiteral.h"
@@ -9,6 +8,7 @@
 #include "server/SqliteStatement.h"
 
 #include "platform/Exception.h"
+#include "platform/IsoDateTime.h"
 #include "platform/StrUtils.h"
 
 #include <sqlite3.h>
@@ -142,7 +142,7 @@ std::unique_ptr<DbStatement> SqliteConnection::Prepare(std::string_view sql, Sta
     const SqlStatementText parsed = SqlStatementText::Parse(
         sql, PlaceholderStyle::SqliteNumbered, [this](std::string_view content) -> std::optional<std::string> {
             if (const auto date = ReadSessionDateLiteral(content, shortDateFormat_))
-                return FormatIsoDateTime(*date);
+                return plat::FormatIsoDateTime(*date);
             return std::nullopt;
         });
     if (readOnly && (parsed.severalStatements || !isReadingKeyword(parsed.firstKeyword)))

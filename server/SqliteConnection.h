@@ -1,7 +1,7 @@
 #pragma once
 // The embedded database: one SQLite file (or ":memory:"), in WAL mode with
 // a busy timeout so that several connections of one process or several
-// processes share it. Dates are ISO text (IsoDateTime.h). The connection
+// processes share it. Dates are ISO text (platform/IsoDateTime.h). The connection
 // adds what the suite's default statements expect of an engine: UPPER and
 // LOWER that know accented letters, CHR, NVL, TO_DATE (SqliteFunctions.h),
 // a case-sensitive LIKE, and date literals read in the session's short

@@ -1,9 +1,9 @@
 #include "server/SqliteFunctions.h"
 
-#include "server/IsoDateTime.h"
 #include "server/SessionDateLiteral.h"
 #include "server/SqliteConnection.h"
 
+#include "platform/IsoDateTime.h"
 #include "platform/StrUtils.h"
 
 #include <sqlite3.h>
@@ -86,13 +86,13 @@ void toDateFunction(sqlite3_context* context, int count, sqlite3_value** args)
     const std::string_view format = count > 1 ? textOf(args[1]) : std::string_view();
     // A literal in the session's format arrives already rewritten to ISO.
     plat::TDateTime iso = 0;
-    const auto value = TryParseIsoDateTime(text, iso) ? std::optional<plat::TDateTime>(iso)
+    const auto value = plat::TryParseIsoDateTime(text, iso) ? std::optional<plat::TDateTime>(iso)
                                                       : ReadDateWithEngineFormat(text, format, self->ShortDateFormat());
     if (!value) {
         const std::string message = "TO_DATE: '" + std::string(text) + "' no es una fecha válida";
         return sqlite3_result_error(context, message.c_str(), -1);
     }
-    resultText(context, FormatIsoDateTime(*value));
+    resultText(context, plat::FormatIsoDateTime(*value));
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "server/SqliteStatement.h"
 
-#include "server/IsoDateTime.h"
-
 #include "platform/Exception.h"
+#include "platform/IsoDateTime.h"
 #include "platform/StrUtils.h"
 
 #include <sqlite3.h>
@@ -120,7 +119,7 @@ public:
         // ISO text still reads as the date it is, as on the other engines.
         const ColumnKind stored = kindOfStorage(sqlite3_column_type(statement_, column));
         plat::TDateTime date = 0;
-        if (stored == ColumnKind::Text && TryParseIsoDateTime(GetText(column), date))
+        if (stored == ColumnKind::Text && plat::TryParseIsoDateTime(GetText(column), date))
             return sqlite3_column_bytes(statement_, column) == 10 ? ColumnKind::Date : ColumnKind::DateTime;
         return stored;
     }
@@ -187,7 +186,7 @@ public:
         }
         const std::string text = GetText(column);
         plat::TDateTime value = 0;
-        if (!TryParseIsoDateTime(text, value))
+        if (!plat::TryParseIsoDateTime(text, value))
             notConvertible(column, text, "una fecha");
         return value;
     }
@@ -223,7 +222,7 @@ private:
         case plat::VarType::Currency:
             return sqlite3_bind_double(statement_, position, value.AsDouble());
         case plat::VarType::Date: {
-            const std::string text = FormatIsoDateTime(value.AsDateTime());
+            const std::string text = plat::FormatIsoDateTime(value.AsDateTime());
             return sqlite3_bind_text(statement_, position, text.data(), static_cast<int>(text.size()),
                                      SQLITE_TRANSIENT);
         }

@@ -1,7 +1,8 @@
 #include "server/TableChecksum.h"
 
-#include "server/IsoDateTime.h"
 #include "server/Schema.h"
+
+#include "platform/IsoDateTime.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +34,7 @@ std::string valueText(const DbStatement& row, int column, ColumnType type)
         return text;
     case ColumnType::Date:
     case ColumnType::DateTime:
-        return FormatIsoDateTime(row.GetDateTime(column));
+        return plat::FormatIsoDateTime(row.GetDateTime(column));
     case ColumnType::Blob:
         return row.GetBlob(column);
     case ColumnType::Text:

@@ -1,13 +1,15 @@
 // Dates as the databases hold them in text, and the session's date literals.
 
-#include "server/IsoDateTime.h"
 #include "server/SessionDateLiteral.h"
 
 #include "platform/DateTime.h"
+#include "platform/IsoDateTime.h"
 
 #include <gtest/gtest.h>
 
 using namespace server;
+using plat::FormatIsoDateTime;
+using plat::TryParseIsoDateTime;
 
 namespace {
 

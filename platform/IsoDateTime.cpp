@@ -1,13 +1,13 @@
-#include "server/IsoDateTime.h"
+#include "platform/IsoDateTime.h"
 
 #include <cstdio>
 
-namespace server {
+namespace plat {
 
-std::string FormatIsoDateTime(plat::TDateTime value)
+std::string FormatIsoDateTime(TDateTime value)
 {
-    const plat::DateParts d = plat::DecodeDate(value);
-    const plat::TimeParts t = plat::DecodeTime(value);
+    const DateParts d = DecodeDate(value);
+    const TimeParts t = DecodeTime(value);
     char text[64];
     if (t.hour == 0 && t.minute == 0 && t.second == 0 && t.msec == 0)
         std::snprintf(text, sizeof text, "%04u-%02u-%02u", d.year, d.month, d.day);
@@ -65,15 +65,15 @@ bool timeZoneOrEnd(std::string_view s, std::size_t pos)
 
 }  // namespace
 
-bool TryParseIsoDateTime(std::string_view text, plat::TDateTime& out)
+bool TryParseIsoDateTime(std::string_view text, TDateTime& out)
 {
     std::size_t pos = 0;
     int year = 0, month = 0, day = 0;
     if (!digits(text, pos, 4, year) || !expect(text, pos, '-') || !digits(text, pos, 2, month) ||
         !expect(text, pos, '-') || !digits(text, pos, 2, day))
         return false;
-    plat::TDateTime date = 0;
-    if (!plat::TryEncodeDate(year, month, day, date))
+    TDateTime date = 0;
+    if (!TryEncodeDate(year, month, day, date))
         return false;
     if (pos == text.size()) {
         out = date;
@@ -97,15 +97,15 @@ bool TryParseIsoDateTime(std::string_view text, plat::TDateTime& out)
     if (!timeZoneOrEnd(text, pos) || hour > 23 || minute > 59 || second > 59)
         return false;
     double dayFraction =
-        (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / static_cast<double>(plat::MSecsPerDay);
+        (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / static_cast<double>(MSecsPerDay);
     if (dayFraction >= 1.0) {  // 23:59:59.9995 and later rounded to midnight: the next day
-        if (date >= plat::EncodeDate(9999, 12, 31))
+        if (date >= EncodeDate(9999, 12, 31))
             return false;
         date += 1;
         dayFraction = 0;
     }
-    out = plat::CombineDateTime(date, dayFraction);
+    out = CombineDateTime(date, dayFraction);
     return true;
 }
 
-}  // namespace server
+}  // namespace plat
