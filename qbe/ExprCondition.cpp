@@ -1,6 +1,7 @@
 #include "qbe/ExprCondition.h"
 
 #include "qbe/ExpresionQbe.h"
+#include "qbe/QbeScan.h"
 
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
@@ -27,25 +28,10 @@ struct Token {
     std::string text;  // a Text token holds the literal's content, quotes undone
 };
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool isNameStart(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-bool isNamePart(char c)
-{
-    return isNameStart(c) || isDigit(c) || c == '$' || c == '#';
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+using qbe::IsBlank;
+using qbe::IsDigit;
+using qbe::IsNamePart;
+using qbe::IsNameStart;
 
 // A minus is always an operator here: "A-1" is a subtraction, and the
 // parser makes "-1" of a sign and a number.
@@ -57,7 +43,7 @@ public:
     {
         std::vector<Token> out;
         for (;;) {
-            while (i_ < s_.size() && isBlank(s_[i_]))
+            while (i_ < s_.size() && IsBlank(s_[i_]))
                 ++i_;
             if (i_ >= s_.size())
                 break;
@@ -72,11 +58,11 @@ private:
     {
         const char c = s_[i_];
         if (c == '\'')
-            return text();
-        if (isDigit(c))
+            return {Tok::Text, qbe::ScanText(s_, i_)};
+        if (IsDigit(c))
             return number();
-        if (isNameStart(c))
-            return name();
+        if (IsNameStart(c))
+            return {Tok::Name, qbe::ScanName(s_, i_)};
         if (c == '(' || c == ')' || c == ',') {
             ++i_;
             return {c == '(' ? Tok::Open : c == ')' ? Tok::Close : Tok::Comma, std::string(1, c)};
@@ -92,38 +78,11 @@ private:
         throw EConvertError("el carácter " + citado(s_.substr(i_, 1)) + " no está permitido");
     }
 
-    Token text()
-    {
-        std::string content;
-        for (++i_; i_ < s_.size(); ++i_) {
-            if (s_[i_] == '\0')
-                throw EConvertError("un texto no puede contener el carácter nulo");
-            if (s_[i_] != '\'') {
-                content += s_[i_];
-                continue;
-            }
-            if (i_ + 1 < s_.size() && s_[i_ + 1] == '\'') {
-                content += '\'';
-                ++i_;
-                continue;
-            }
-            ++i_;
-            return {Tok::Text, content};
-        }
-        throw EConvertError("falta cerrar la comilla del texto; una comilla dentro de un texto se escribe doble ('')");
-    }
-
     Token number()
     {
         const std::size_t start = i_;
-        while (i_ < s_.size() && isDigit(s_[i_]))
-            ++i_;
-        if (i_ + 1 < s_.size() && s_[i_] == '.' && isDigit(s_[i_ + 1])) {
-            ++i_;
-            while (i_ < s_.size() && isDigit(s_[i_]))
-                ++i_;
-        }
-        if (i_ < s_.size() && (isNamePart(s_[i_]) || s_[i_] == '.' || s_[i_] == '\''))
+        qbe::ScanDigits(s_, i_);
+        if (i_ < s_.size() && (IsNamePart(s_[i_]) || s_[i_] == '.' || s_[i_] == '\''))
             throw EConvertError(citado(s_.substr(start, i_ - start + 1)) +
                                 " no es un número válido (dentro de EXPR el separador decimal es el punto)");
         const std::string text(s_.substr(start, i_ - start));
@@ -142,21 +101,6 @@ private:
         throw EConvertError(citado(number) + " es ambiguo: escriba " + number.substr(0, point) +
                             number.substr(point + 1) + " sin separador de miles, o " + number + "0 si son decimales " +
                             "(dentro de EXPR el separador decimal es el punto)");
-    }
-
-    Token name()
-    {
-        const std::size_t start = i_;
-        for (;;) {
-            while (i_ < s_.size() && isNamePart(s_[i_]))
-                ++i_;
-            if (i_ + 1 < s_.size() && s_[i_] == '.' && isNameStart(s_[i_ + 1])) {
-                ++i_;
-                continue;
-            }
-            break;
-        }
-        return {Tok::Name, std::string(s_.substr(start, i_ - start))};
     }
 
     std::string_view s_;
@@ -437,7 +381,7 @@ private:
 
     static bool isEscape(char c)
     {
-        return c > ' ' && c < 0x7F && !isNamePart(c) && c != '%' && c != '\'';
+        return c > ' ' && c < 0x7F && !IsNamePart(c) && c != '%' && c != '\'';
     }
 
     static bool endsWithEscape(std::string_view pattern, char escape)

@@ -1,5 +1,7 @@
 #include "qbe/ExpresionQbe.h"
 
+#include "qbe/QbeScan.h"
+
 #include "platform/DateFormat.h"
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
@@ -25,25 +27,10 @@ struct Token {
     std::size_t fin = 0;
 };
 
-bool esDigito(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool esInicioNombre(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
-
-bool esParteNombre(char c)
-{
-    return esInicioNombre(c) || esDigito(c) || c == '$' || c == '#';
-}
-
-bool esBlanco(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
+using qbe::IsBlank;
+using qbe::IsDigit;
+using qbe::IsNamePart;
+using qbe::IsNameStart;
 
 std::string citado(std::string_view s)
 {
@@ -87,14 +74,14 @@ std::string numeroConPunto(std::string_view text)
 {
     std::size_t i = text.starts_with('-') ? 1 : 0;
     const std::size_t digits = i;
-    while (i < text.size() && esDigito(text[i]))
+    while (i < text.size() && IsDigit(text[i]))
         ++i;
     if (i == digits)
         return {};
     std::string out(text.substr(0, i));
     if (i < text.size() && (text[i] == '.' || text[i] == separadorDecimal())) {
         const std::size_t fraction = ++i;
-        while (i < text.size() && esDigito(text[i]))
+        while (i < text.size() && IsDigit(text[i]))
             ++i;
         if (i == fraction)
             return {};
@@ -111,7 +98,7 @@ public:
     {
         std::vector<Token> out;
         for (;;) {
-            while (i_ < s_.size() && esBlanco(s_[i_]))
+            while (i_ < s_.size() && IsBlank(s_[i_]))
                 ++i_;
             if (i_ >= s_.size())
                 break;
@@ -129,11 +116,11 @@ private:
     {
         const char c = s_[i_];
         if (c == '\'')
-            return texto();
-        if (esDigito(c) || (c == '-' && i_ + 1 < s_.size() && esDigito(s_[i_ + 1])))
+            return {Tok::Texto, qbe::ScanText(s_, i_)};
+        if (IsDigit(c) || (c == '-' && i_ + 1 < s_.size() && IsDigit(s_[i_ + 1])))
             return numero();
-        if (esInicioNombre(c))
-            return nombre();
+        if (IsNameStart(c))
+            return {Tok::Nombre, qbe::ScanName(s_, i_)};
         if (c == '(' || c == ')' || c == ',') {
             ++i_;
             return {c == '(' ? Tok::AbreP : c == ')' ? Tok::CierraP : Tok::Coma, std::string(1, c)};
@@ -147,63 +134,21 @@ private:
         throw EConvertError("el carácter " + citado(s_.substr(i_, 1)) + " no está permitido");
     }
 
-    Token texto()
-    {
-        std::string content;
-        for (++i_; i_ < s_.size(); ++i_) {
-            if (s_[i_] == '\0')
-                throw EConvertError("un texto no puede contener el carácter nulo");
-            if (s_[i_] != '\'') {
-                content += s_[i_];
-                continue;
-            }
-            if (i_ + 1 < s_.size() && s_[i_ + 1] == '\'') {
-                content += '\'';
-                ++i_;
-                continue;
-            }
-            ++i_;
-            return {Tok::Texto, content};
-        }
-        throw EConvertError("falta cerrar la comilla del texto; una comilla dentro de un texto se escribe doble ('')");
-    }
-
     Token numero()
     {
         const std::size_t start = i_;
         if (s_[i_] == '-')
             ++i_;
-        while (i_ < s_.size() && esDigito(s_[i_]))
-            ++i_;
-        if (i_ + 1 < s_.size() && s_[i_] == '.' && esDigito(s_[i_ + 1])) {
-            ++i_;
-            while (i_ < s_.size() && esDigito(s_[i_]))
-                ++i_;
-        }
+        qbe::ScanDigits(s_, i_);
         if (i_ < s_.size() && (s_[i_] == '/' || s_[i_] == '-')) {
-            while (i_ < s_.size() && (esDigito(s_[i_]) || s_[i_] == '/' || s_[i_] == '-'))
+            while (i_ < s_.size() && (IsDigit(s_[i_]) || s_[i_] == '/' || s_[i_] == '-'))
                 ++i_;
             throw EConvertError(citado(s_.substr(start, i_ - start)) +
                                 " no es un número; una fecha debe ir entre comillas simples");
         }
-        if (i_ < s_.size() && (esParteNombre(s_[i_]) || s_[i_] == '.' || s_[i_] == '\''))
+        if (i_ < s_.size() && (IsNamePart(s_[i_]) || s_[i_] == '.' || s_[i_] == '\''))
             throw EConvertError(numeroInvalido(s_.substr(start, i_ - start + 1)));
         return {Tok::Numero, std::string(s_.substr(start, i_ - start))};
-    }
-
-    Token nombre()
-    {
-        const std::size_t start = i_;
-        for (;;) {
-            while (i_ < s_.size() && esParteNombre(s_[i_]))
-                ++i_;
-            if (i_ + 1 < s_.size() && s_[i_] == '.' && esInicioNombre(s_[i_ + 1])) {
-                ++i_;
-                continue;
-            }
-            break;
-        }
-        return {Tok::Nombre, std::string(s_.substr(start, i_ - start))};
     }
 
     std::string_view s_;
@@ -377,7 +322,7 @@ private:
         const Token& fraccion = tokens_[pos_ + 2];
         const bool pegados = coma.tipo == Tok::Coma && fraccion.tipo == Tok::Numero && entero.fin == coma.inicio &&
                              coma.fin == fraccion.inicio;
-        const auto soloDigitos = [](const std::string& x) { return std::all_of(x.begin(), x.end(), esDigito); };
+        const auto soloDigitos = [](const std::string& x) { return std::all_of(x.begin(), x.end(), IsDigit); };
         if (!pegados || !soloDigitos(fraccion.texto) || entero.texto.find('.') != std::string::npos)
             return;
         if (separadorDecimal() != ',')
@@ -434,7 +379,7 @@ bool leerDigitos(std::string_view s, std::size_t& i, std::size_t minimo, std::si
 {
     std::size_t n = 0;
     out = 0;
-    while (n < maximo && i < s.size() && esDigito(s[i])) {
+    while (n < maximo && i < s.size() && IsDigit(s[i])) {
         out = out * 10 + (s[i] - '0');
         ++i;
         ++n;
@@ -516,7 +461,7 @@ bool fechaConFormato(std::string_view text, std::string_view format, const plat:
     if (resto.empty())
         return true;
     plat::TDateTime time = 0;
-    if (i >= text.size() || !esBlanco(text[i]) || !plat::TryStrToTime(resto, time, fs))
+    if (i >= text.size() || !IsBlank(text[i]) || !plat::TryStrToTime(resto, time, fs))
         return false;
     out = plat::CombineDateTime(out, time);
     return true;
