@@ -3,7 +3,7 @@
 moves, clicks, keys) and read only from real windows (their titles, xwd
 captures, the files it writes). Two sessions: the demo company the host
 seeds on first use (preview, a listing per period), and a company of
-20,000 contracts that nmqolba seeds, whose run must move the progress page.
+100,000 contracts that nmqolba seeds, whose run must move the progress page.
 
 usage: host_acceptance.py VARUNO_HOST [CAPTURES_DIR]
 With CAPTURES_DIR the form, its calendar, the question box and the progress
@@ -24,9 +24,10 @@ import zlib
 HOST = sys.argv[1]
 CAPTURES = sys.argv[2] if len(sys.argv) > 2 else None
 NMQOLBA = os.path.join(os.path.dirname(os.path.abspath(HOST)), 'nmqolba')
-# Contracts of the second session's company. The README's picture wants a
-# run long enough to catch the gauge before the end.
-GRANDE = 100000 if CAPTURES else 20000
+# Contracts of the second session's company: a run long enough for a few
+# presses of Actualizar (each holds the form over a second) before its end,
+# on a loaded machine and in the sanitizer build too.
+GRANDE = 100000
 CLAVE_GRANDE = 'clave-prueba-gui'  # its user's password, given to the seed
 DISPLAY = None  # the one Xvfb chose
 WAIT = 30.0  # seconds for any window or file: the ASan build is slow
