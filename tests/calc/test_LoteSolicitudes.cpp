@@ -3,6 +3,7 @@
 // equal to the available amount fits and one peso more does not.
 
 #include "NmQolbaServerFixture.h"
+#include "tests/calc/SesionDemo.h"
 
 #include "calc/CuotaSolicitada.h"
 #include "calc/LectorCsv.h"
@@ -34,20 +35,8 @@ protected:
         qolbatest::NmQolbaServerTest::SetUp();
         if (IsSkipped())
             return;
-        std::vector<plat::Variant> args = {
-            plat::VarArrayOf({"ALIAS", "DEMO", "clave-demo", "D", int32_t{1}, "VNMQOLBA", "10.0.0.7", "DCOM"}),
-            plat::Variant(std::vector<plat::Variant>{}), plat::Variant("")};
-        ASSERT_EQ(conexion->AppServer().Call("ProgramLogin", args).AsInteger(), 0) << args[2].ToText();
-        sesion.SessionId = args[1].Elements()[12].AsInteger();
-        sesion.CodigoEmpresa = 1;
-        sesion.ClientDirIP = "10.0.0.7";
-        sesion.CodProg = "VNMQOLBA";
-        sesion.AliasConn = "ALIAS";
-        sesion.UserName = "DEMO";
-        sesion.TipoUsuario = "D";
-        sesion.Protocolo = "DCOM";
+        ASSERT_NO_FATAL_FAILURE(qolbatest::IniciarSesionDemo(*conexion, registry, sesion));
         sesion.CantHilos = 2;
-        sesion.Registry = &registry;
     }
 
     // The report's rows of the whole company for the period.

@@ -2,6 +2,8 @@
 // SQLite database: every population contract comes back once, whatever the
 // thread count, and thread failures end in the message, not in a throw.
 
+#include "tests/calc/SesionDemo.h"
+
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
 
@@ -65,19 +67,7 @@ protected:
                           });
         conexion = std::make_unique<data::SDCOMConnection>("DCOMCnction", registry);
         conexion->SetServerName(std::string(data::ServerRegistry::kClassicProgId));
-        std::vector<Variant> args = {
-            plat::VarArrayOf({"ALIAS", "DEMO", "clave-demo", "D", int32_t{1}, "VNMQOLBA", "10.0.0.7", "DCOM"}),
-            Variant(std::vector<Variant>{}), Variant("")};
-        ASSERT_EQ(conexion->AppServer().Call("ProgramLogin", args).AsInteger(), 0) << args[2].ToText();
-        sesion.SessionId = args[1].Elements()[12].AsInteger();
-        sesion.CodigoEmpresa = 1;
-        sesion.ClientDirIP = "10.0.0.7";
-        sesion.CodProg = "VNMQOLBA";
-        sesion.AliasConn = "ALIAS";
-        sesion.UserName = "DEMO";
-        sesion.TipoUsuario = "D";
-        sesion.Protocolo = "DCOM";
-        sesion.Registry = &registry;
+        ASSERT_NO_FATAL_FAILURE(qolbatest::IniciarSesionDemo(*conexion, registry, sesion));
 
         NmQolbaLayouts::DefinirCdsQolbe(qolbe);
         NmQolbaLayouts::DefinirCdsDetProto(detProto);

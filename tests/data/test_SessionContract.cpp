@@ -8,6 +8,8 @@
 #include "data/PermissionString.h"
 #include "data/ReportFileRequest.h"
 
+#include "tests/platform/fixtures/ErrorOf.h"
+
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 
@@ -18,16 +20,6 @@ namespace {
 using data::LoginAnswer;
 using data::PermissionString;
 using plat::Variant;
-
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 TEST(PermissionString, ProgramPermissionByUserType)
 {

@@ -7,6 +7,7 @@
 #include "data/LoginAnswer.h"
 #include "data/SDCOMConnection.h"
 #include "tests/data/StandInServer.h"
+#include "tests/platform/fixtures/ErrorOf.h"
 #include "tests/platform/fixtures/ScopedEnv.h"
 #include "tests/platform/fixtures/TempFolder.h"
 
@@ -17,16 +18,6 @@
 namespace {
 
 using lib::SessionLogin;
-
-std::string ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
 
 TEST(SessionLogin, OnlyAProtocolOtherThanDcomCallsSetAppserverOnceAfterConnecting)
 {
