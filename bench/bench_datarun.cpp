@@ -23,10 +23,10 @@
 #include "data/SDCOMConnection.h"
 #include "lib/TDtmGnLibre.h"
 #include "server/AppServer.h"
-#include "server/DbConnection.h"
-#include "server/InProcessRpcChannel.h"
-#include "server/PasswordHash.h"
-#include "server/Seed.h"
+#include "server/db/DbConnection.h"
+#include "server/rpc/InProcessRpcChannel.h"
+#include "server/session/PasswordHash.h"
+#include "server/seed/Seed.h"
 
 #include "platform/DateTime.h"
 

@@ -22,10 +22,10 @@
 #include "report/NmQolbaReportes.h"
 #include "report/ReportExports.h"
 #include "server/AppServer.h"
-#include "server/DbConnection.h"
-#include "server/InProcessRpcChannel.h"
-#include "server/PasswordHash.h"
-#include "server/Seed.h"
+#include "server/db/DbConnection.h"
+#include "server/rpc/InProcessRpcChannel.h"
+#include "server/session/PasswordHash.h"
+#include "server/seed/Seed.h"
 
 #include "platform/DateTime.h"
 

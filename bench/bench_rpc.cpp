@@ -7,9 +7,9 @@
 // cost of each transport. The first argument changes the row count.
 
 #include "data/HttpRpcChannel.h"
-#include "server/HttpRpcServer.h"
-#include "server/InProcessRpcChannel.h"
-#include "server/RpcDispatcher.h"
+#include "server/rpc/HttpRpcServer.h"
+#include "server/rpc/InProcessRpcChannel.h"
+#include "server/rpc/RpcDispatcher.h"
 
 #include <algorithm>
 #include <chrono>

@@ -13,11 +13,11 @@
 #include "data/PopulationStatement.h"
 #include "data/SDCOMConnection.h"
 #include "server/AppServer.h"
-#include "server/DbConnection.h"
-#include "server/HttpRpcServer.h"
-#include "server/InProcessRpcChannel.h"
-#include "server/PasswordHash.h"
-#include "server/Seed.h"
+#include "server/db/DbConnection.h"
+#include "server/rpc/HttpRpcServer.h"
+#include "server/rpc/InProcessRpcChannel.h"
+#include "server/session/PasswordHash.h"
+#include "server/seed/Seed.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,10 +2,10 @@
 
 #include "cli/UsageErrors.h"
 
-#include "server/DbConnection.h"
-#include "server/PasswordHash.h"
-#include "server/Seed.h"
-#include "server/SeedPassword.h"
+#include "server/db/DbConnection.h"
+#include "server/session/PasswordHash.h"
+#include "server/seed/Seed.h"
+#include "server/seed/SeedPassword.h"
 
 #include "platform/DateTime.h"
 

@@ -1,8 +1,8 @@
 #pragma once
-// "nmqolba seed": creates the schema and fills the demo data (server/Seed.h)
+// "nmqolba seed": creates the schema and fills the demo data (server/seed/Seed.h)
 // on the database named by --db. The user's password comes from
 // --password-file or VARUNO_PASSWORD, or is generated into the user's
-// settings file (server/SeedPassword.h); it never appears on the command
+// settings file (server/seed/SeedPassword.h); it never appears on the command
 // line or in the output.
 
 #include <CLI/CLI.hpp>

@@ -10,9 +10,9 @@
 // left out.
 
 #include "server/AppServer.h"
-#include "server/DbConnection.h"
-#include "server/PasswordHash.h"
-#include "server/Seed.h"
+#include "server/db/DbConnection.h"
+#include "server/session/PasswordHash.h"
+#include "server/seed/Seed.h"
 
 #include "data/RpcFault.h"
 #include "data/RpcWire.h"

@@ -4,7 +4,7 @@
 
 #include "FuzzInput.h"
 
-#include "server/PgValues.h"
+#include "server/db/pg/PgValues.h"
 
 #include "platform/Exception.h"
 #include "platform/IsoDateTime.h"

@@ -1,11 +1,11 @@
 #include "server/AppServer.h"
 
-#include "server/GenericFunctions.h"
-#include "server/LoginMethods.h"
-#include "server/ProviderMethods.h"
-#include "server/RemoteMethods.h"
-#include "server/SessionStore.h"
-#include "server/ValidaIngLey.h"
+#include "server/methods/GenericFunctions.h"
+#include "server/session/LoginMethods.h"
+#include "server/providers/ProviderMethods.h"
+#include "server/methods/RemoteMethods.h"
+#include "server/session/SessionStore.h"
+#include "server/methods/ValidaIngLey.h"
 
 #include "platform/Exception.h"
 

@@ -3,7 +3,7 @@
 // with every remote method and provider registered. The HTTP daemon and
 // the in-process factory both serve through one of these.
 
-#include "server/RpcDispatcher.h"
+#include "server/rpc/RpcDispatcher.h"
 #include "server/ServerContext.h"
 
 #include <memory>

@@ -1,12 +1,12 @@
 #include "server/EmbeddedServer.h"
 
 #include "server/AppServer.h"
-#include "server/DbConnection.h"
-#include "server/InProcessRpcChannel.h"
-#include "server/PasswordHash.h"
-#include "server/Schema.h"
-#include "server/Seed.h"
-#include "server/SeedPassword.h"
+#include "server/db/DbConnection.h"
+#include "server/rpc/InProcessRpcChannel.h"
+#include "server/session/PasswordHash.h"
+#include "server/db/Schema.h"
+#include "server/seed/Seed.h"
+#include "server/seed/SeedPassword.h"
 
 #include "platform/DateTime.h"
 #include "platform/UserFolders.h"

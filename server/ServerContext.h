@@ -9,7 +9,7 @@
 // is lost is opened again, and DropDb() forces that, so the server recovers
 // when the database returns.
 
-#include "server/DbConnection.h"
+#include "server/db/DbConnection.h"
 #include "server/ServerSettings.h"
 
 #include <memory>

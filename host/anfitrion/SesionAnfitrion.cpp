@@ -3,7 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/TIniFile.h"
 #include "server/EmbeddedServer.h"
-#include "server/SeedPassword.h"
+#include "server/seed/SeedPassword.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -5,10 +5,10 @@
 // argument, password or token.
 
 #include "server/AppServer.h"
-#include "server/DbConnection.h"
+#include "server/db/DbConnection.h"
 #include "server/EmbeddedServer.h"
-#include "server/HttpRpcServer.h"
-#include "server/Schema.h"
+#include "server/rpc/HttpRpcServer.h"
+#include "server/db/Schema.h"
 
 #include <CLI/CLI.hpp>
 

@@ -13,7 +13,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/StrUtils.h"
 
-#include "server/Schema.h"
+#include "server/db/Schema.h"
 
 #include <algorithm>
 #include <cmath>

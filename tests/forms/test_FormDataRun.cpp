@@ -13,7 +13,7 @@
 #include "qbe/qt/TVarunoDBgrid.h"
 #include "report/qt/ReportPreview.h"
 #include "report/qt/ReporteFRXQt.h"
-#include "server/InProcessRpcChannel.h"
+#include "server/rpc/InProcessRpcChannel.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -8,7 +8,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/TIniFile.h"
-#include "server/MailboxSecret.h"
+#include "server/session/MailboxSecret.h"
 
 namespace notastest {
 namespace {

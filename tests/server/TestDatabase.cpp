@@ -1,6 +1,6 @@
 #include "TestDatabase.h"
 
-#include "server/ReadScope.h"
+#include "server/db/ReadScope.h"
 
 #include <unistd.h>
 

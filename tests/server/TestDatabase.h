@@ -6,7 +6,7 @@
 // SQLite file, or a fresh PostgreSQL schema that every connection opened
 // from Uri() uses, dropped afterwards.
 
-#include "server/DbConnection.h"
+#include "server/db/DbConnection.h"
 
 #include <gtest/gtest.h>
 

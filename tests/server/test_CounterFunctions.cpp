@@ -3,8 +3,8 @@
 
 #include "TestDatabase.h"
 
-#include "server/CounterFunctions.h"
-#include "server/Schema.h"
+#include "server/methods/CounterFunctions.h"
+#include "server/db/Schema.h"
 
 #include "platform/Exception.h"
 

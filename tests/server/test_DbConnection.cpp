@@ -2,8 +2,8 @@
 
 #include "TestDatabase.h"
 
-#include "server/DbTransaction.h"
-#include "server/Schema.h"
+#include "server/db/DbTransaction.h"
+#include "server/db/Schema.h"
 
 #include "platform/DateTime.h"
 #include "platform/Exception.h"

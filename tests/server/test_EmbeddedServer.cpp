@@ -4,8 +4,8 @@
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "server/AppServer.h"
-#include "server/HttpRpcServer.h"
-#include "server/Seed.h"
+#include "server/rpc/HttpRpcServer.h"
+#include "server/seed/Seed.h"
 #include "platform/DateTime.h"
 
 #include <gtest/gtest.h>

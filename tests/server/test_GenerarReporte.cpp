@@ -5,7 +5,7 @@
 
 #include "../services/peers/ServicioAdjuntosPrueba.h"
 
-#include "server/GenerarReporte.h"
+#include "server/methods/GenerarReporte.h"
 
 #include "data/PopulationStatement.h"
 #include "services/TVMTOMClient.h"

@@ -1,6 +1,6 @@
 // Dates as the databases hold them in text, and the session's date literals.
 
-#include "server/SessionDateLiteral.h"
+#include "server/db/sqlite/SessionDateLiteral.h"
 
 #include "platform/DateTime.h"
 #include "platform/IsoDateTime.h"

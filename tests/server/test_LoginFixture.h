@@ -6,9 +6,9 @@
 #include "TestDatabase.h"
 
 #include "server/AppServer.h"
-#include "server/InProcessRpcChannel.h"
-#include "server/PasswordHash.h"
-#include "server/Seed.h"
+#include "server/rpc/InProcessRpcChannel.h"
+#include "server/session/PasswordHash.h"
+#include "server/seed/Seed.h"
 
 #include "platform/Variant.h"
 

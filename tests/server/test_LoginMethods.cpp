@@ -6,9 +6,9 @@
 #include "data/ERpcError.h"
 #include "data/LoginAnswer.h"
 #include "data/HttpRpcChannel.h"
-#include "server/HttpRpcServer.h"
-#include "server/LoginMethods.h"
-#include "server/SessionStore.h"
+#include "server/rpc/HttpRpcServer.h"
+#include "server/session/LoginMethods.h"
+#include "server/session/SessionStore.h"
 
 #include "platform/Exception.h"
 

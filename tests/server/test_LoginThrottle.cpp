@@ -5,7 +5,7 @@
 
 #include "test_LoginFixture.h"
 
-#include "server/LoginThrottle.h"
+#include "server/session/LoginThrottle.h"
 
 #include "platform/DateTime.h"
 

@@ -4,8 +4,8 @@
 #include "test_LoginFixture.h"
 
 #include "calc/NmQolbaLayouts.h"
-#include "server/MailboxSecret.h"
-#include "server/SessionData.h"
+#include "server/session/MailboxSecret.h"
+#include "server/session/SessionData.h"
 
 #include "platform/DataPacket.h"
 #include "platform/TClientDataSet.h"

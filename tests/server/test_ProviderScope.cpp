@@ -5,8 +5,8 @@
 
 #include "test_LoginFixture.h"
 
-#include "server/MailboxSecret.h"
-#include "server/ReadStatementCheck.h"
+#include "server/session/MailboxSecret.h"
+#include "server/db/ReadStatementCheck.h"
 
 #include "platform/DataPacket.h"
 #include "platform/Exception.h"

@@ -6,9 +6,9 @@
 
 #include "TestDatabase.h"
 
-#include "server/ProviderService.h"
-#include "server/RpcDispatcher.h"
-#include "server/Seed.h"
+#include "server/providers/ProviderService.h"
+#include "server/rpc/RpcDispatcher.h"
+#include "server/seed/Seed.h"
 
 #include "platform/Variant.h"
 

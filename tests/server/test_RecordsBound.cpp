@@ -4,7 +4,7 @@
 
 #include "test_ProviderSupport.h"
 
-#include "server/ProviderRecords.h"
+#include "server/providers/ProviderRecords.h"
 
 using namespace servertest;
 

@@ -3,8 +3,8 @@
 
 #include "test_LoginFixture.h"
 
-#include "server/MailboxSecret.h"
-#include "server/RemoteMethods.h"
+#include "server/session/MailboxSecret.h"
+#include "server/methods/RemoteMethods.h"
 
 #include "platform/Exception.h"
 

@@ -4,8 +4,8 @@
 
 #include "test_LoginFixture.h"
 
-#include "server/ReportProcess.h"
-#include "server/ValidaIngLey.h"
+#include "server/methods/ReportProcess.h"
+#include "server/methods/ValidaIngLey.h"
 
 #include "calc/AgregarNivEndeud.h"
 #include "calc/CalcNivEndeud.h"

@@ -1,4 +1,4 @@
-#include "server/RpcDispatcher.h"
+#include "server/rpc/RpcDispatcher.h"
 
 #include "data/ERpcError.h"
 #include "platform/Exception.h"

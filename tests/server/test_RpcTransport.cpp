@@ -4,9 +4,9 @@
 
 #include "data/ERpcError.h"
 #include "data/HttpRpcChannel.h"
-#include "server/HttpRpcServer.h"
-#include "server/InProcessRpcChannel.h"
-#include "server/RpcDispatcher.h"
+#include "server/rpc/HttpRpcServer.h"
+#include "server/rpc/InProcessRpcChannel.h"
+#include "server/rpc/RpcDispatcher.h"
 
 #include "platform/Exception.h"
 

@@ -3,8 +3,8 @@
 
 #include "TestDatabase.h"
 
-#include "server/CalculationBase.h"
-#include "server/Schema.h"
+#include "server/methods/CalculationBase.h"
+#include "server/db/Schema.h"
 
 #include "platform/DateTime.h"
 #include "platform/Exception.h"

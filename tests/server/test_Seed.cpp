@@ -4,11 +4,11 @@
 #include "TestDatabase.h"
 
 #include "data/PopulationStatement.h"
-#include "server/PasswordHash.h"
-#include "server/Schema.h"
-#include "server/Seed.h"
-#include "server/SeedPassword.h"
-#include "server/TableChecksum.h"
+#include "server/session/PasswordHash.h"
+#include "server/db/Schema.h"
+#include "server/seed/Seed.h"
+#include "server/seed/SeedPassword.h"
+#include "server/db/TableChecksum.h"
 
 #include "platform/DateTime.h"
 #include "platform/Exception.h"

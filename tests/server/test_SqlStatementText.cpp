@@ -1,6 +1,6 @@
 // Placeholders of the suite's statements rewritten for each backend.
 
-#include "server/SqlStatementText.h"
+#include "server/db/SqlStatementText.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "test_LoginFixture.h"
 
-#include "server/ValidaIngLey.h"
+#include "server/methods/ValidaIngLey.h"
 
 #include "platform/DataPacket.h"
 #include "platform/TClientDataSet.h"

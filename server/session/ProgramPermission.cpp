@@ -1,0 +1,31 @@
+#include "server/session/ProgramPermission.h"
+
+#include "server/methods/RemoteMethodsArgs.h"
+#include "server/session/SessionData.h"
+
+#include "platform/Exception.h"
+#include "platform/StrUtils.h"
+#include "platform/Variant.h"
+
+namespace server {
+
+bool ProgramGranted(DbConnection& db, const std::string& user, int32_t company, const std::string& program)
+{
+    const plat::Variant access =
+        db.QueryValue("SELECT IND_ACCE FROM GN_USPRO WHERE UPPER(COD_USUA) = :COD_USUA AND COD_EMPR = :COD_EMPR "
+                      "AND UPPER(COD_PROG) = :COD_PROG",
+                      {plat::Variant(user), plat::Variant(static_cast<int16_t>(company)), plat::Variant(program)});
+    return !access.IsNull() && Indicator(access.ToText()) == 'S';
+}
+
+void RequireProgramPermission(DbConnection& db, const SessionData& session)
+{
+    const char type = Indicator(session.userType);
+    if (type == 'D' || type == 'A')
+        return;
+    if (type != 'C' || !ProgramGranted(db, plat::UpperCase(plat::Trim(session.userCode)), session.company,
+                                       plat::UpperCase(plat::Trim(session.program))))
+        throw plat::Exception("El usuario No Tiene Permisos Para Acceder Al programa");
+}
+
+}  // namespace server
