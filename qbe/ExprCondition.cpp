@@ -2,6 +2,7 @@
 
 #include "qbe/ExpresionQbe.h"
 #include "qbe/QbeScan.h"
+#include "qbe/QbeTokenReader.h"
 
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
@@ -14,98 +15,41 @@ namespace {
 
 using plat::EConvertError;
 
-std::string citado(std::string_view s)
-{
-    return "«" + std::string(s) + "»";
-}
+using qbe::InGuillemets;
+using qbe::IsNamePart;
+using qbe::Tok;
+using qbe::Token;
 
 // --- Tokens ---------------------------------------------------------------
 
-enum class Tok { Number, Text, Name, Symbol, Open, Close, Comma, End };
+constexpr char kDecimalPoint[] = " (dentro de EXPR el separador decimal es el punto)";
 
-struct Token {
-    Tok kind;
-    std::string text;  // a Text token holds the literal's content, quotes undone
-};
+// "1.500" where the session separates thousands with the point is 1500
+// to its writer and 1.5 to the statement: refused rather than guessed.
+void refuseThousands(const std::string& number)
+{
+    const plat::FormatSettings& fs = plat::CurrentFormatSettings();
+    const std::size_t point = number.find('.');
+    if (fs.thousandSeparator != '.' || point == std::string::npos || number.size() - point != 4)
+        return;
+    throw EConvertError(InGuillemets(number) + " es ambiguo: escriba " + number.substr(0, point) +
+                        number.substr(point + 1) + " sin separador de miles, o " + number + "0 si son decimales" +
+                        kDecimalPoint);
+}
 
-using qbe::IsBlank;
-using qbe::IsDigit;
-using qbe::IsNamePart;
-using qbe::IsNameStart;
+void checkNumber(std::string_view s, std::size_t start, std::size_t& i)
+{
+    if (qbe::RunsOnFromNumber(s, i))
+        throw EConvertError(InGuillemets(s.substr(start, i - start + 1)) + " no es un número válido" + kDecimalPoint);
+    refuseThousands(std::string(s.substr(start, i - start)));
+}
+
+constexpr std::array<std::string_view, 11> kSymbols{"<>", "<=", ">=", "||", "=", "<", ">", "+", "-", "*", "/"};
+constexpr std::array<std::string_view, 2> kComments{"--", "/*"};
 
 // A minus is always an operator here: "A-1" is a subtraction, and the
 // parser makes "-1" of a sign and a number.
-class Lexer {
-public:
-    explicit Lexer(std::string_view text) : s_(text) {}
-
-    std::vector<Token> Tokens()
-    {
-        std::vector<Token> out;
-        for (;;) {
-            while (i_ < s_.size() && IsBlank(s_[i_]))
-                ++i_;
-            if (i_ >= s_.size())
-                break;
-            out.push_back(next());
-        }
-        out.push_back({Tok::End, {}});
-        return out;
-    }
-
-private:
-    Token next()
-    {
-        const char c = s_[i_];
-        if (c == '\'')
-            return {Tok::Text, qbe::ScanText(s_, i_)};
-        if (IsDigit(c))
-            return number();
-        if (IsNameStart(c))
-            return {Tok::Name, qbe::ScanName(s_, i_)};
-        if (c == '(' || c == ')' || c == ',') {
-            ++i_;
-            return {c == '(' ? Tok::Open : c == ')' ? Tok::Close : Tok::Comma, std::string(1, c)};
-        }
-        if (s_.substr(i_, 2) == "--" || s_.substr(i_, 2) == "/*")
-            throw EConvertError("los comentarios (" + citado(s_.substr(i_, 2)) + ") no están permitidos");
-        for (std::string_view op : {"<>", "<=", ">=", "||", "=", "<", ">", "+", "-", "*", "/"}) {
-            if (s_.substr(i_, op.size()) == op) {
-                i_ += op.size();
-                return {Tok::Symbol, std::string(op)};
-            }
-        }
-        throw EConvertError("el carácter " + citado(s_.substr(i_, 1)) + " no está permitido");
-    }
-
-    Token number()
-    {
-        const std::size_t start = i_;
-        qbe::ScanDigits(s_, i_);
-        if (i_ < s_.size() && (IsNamePart(s_[i_]) || s_[i_] == '.' || s_[i_] == '\''))
-            throw EConvertError(citado(s_.substr(start, i_ - start + 1)) +
-                                " no es un número válido (dentro de EXPR el separador decimal es el punto)");
-        const std::string text(s_.substr(start, i_ - start));
-        refuseThousands(text);
-        return {Tok::Number, text};
-    }
-
-    // "1.500" where the session separates thousands with the point is 1500
-    // to its writer and 1.5 to the statement: refused rather than guessed.
-    static void refuseThousands(const std::string& number)
-    {
-        const plat::FormatSettings& fs = plat::CurrentFormatSettings();
-        const std::size_t point = number.find('.');
-        if (fs.thousandSeparator != '.' || point == std::string::npos || number.size() - point != 4)
-            return;
-        throw EConvertError(citado(number) + " es ambiguo: escriba " + number.substr(0, point) +
-                            number.substr(point + 1) + " sin separador de miles, o " + number + "0 si son decimales " +
-                            "(dentro de EXPR el separador decimal es el punto)");
-    }
-
-    std::string_view s_;
-    std::size_t i_ = 0;
-};
+constexpr qbe::Lexicon kLexicon{kSymbols, kComments, false, checkNumber};
 
 // --- Values ---------------------------------------------------------------
 
@@ -194,9 +138,10 @@ bool isKeyword(std::string_view s)
 
 // --- Parser ---------------------------------------------------------------
 
-class Parser {
+class Parser : qbe::QbeTokenReader {
 public:
-    Parser(std::string_view text, const std::vector<ExprField>& fields) : tokens_(Lexer(text).Tokens())
+    Parser(std::string_view text, const std::vector<ExprField>& fields)
+        : QbeTokenReader(qbe::Tokenize(text, kLexicon), kDecimalPoint)
     {
         for (const ExprField& f : fields)
             fields_.push_back({plat::Trim(f.reference), f.type});
@@ -205,52 +150,13 @@ public:
     std::string Condition()
     {
         Value v = condition();
-        if (actual().kind != Tok::End)
-            unexpected("se esperaba el final de la expresión, AND u OR");
+        expectEnd();
         requireCondition(v);
         return v.grouped ? v.sql : "(" + v.sql + ")";
     }
 
 private:
-    const Token& actual() const { return tokens_[pos_]; }
-
-    bool isWord(std::string_view word) const
-    {
-        return actual().kind == Tok::Name && plat::SameText(actual().text, word);
-    }
-
     bool isSymbol(std::string_view symbol) const { return actual().kind == Tok::Symbol && actual().text == symbol; }
-
-    bool accept(std::string_view word)
-    {
-        if (!isWord(word))
-            return false;
-        ++pos_;
-        return true;
-    }
-
-    void expect(std::string_view word)
-    {
-        if (!accept(word))
-            unexpected("se esperaba " + std::string(word));
-    }
-
-    void expectKind(Tok kind, std::string_view what)
-    {
-        if (actual().kind != kind)
-            unexpected("se esperaba " + std::string(what));
-        ++pos_;
-    }
-
-    [[noreturn]] void unexpected(const std::string& expected) const
-    {
-        if (actual().kind == Tok::End)
-            throw EConvertError("la expresión está incompleta: " + expected);
-        std::string why = citado(actual().text) + " no se esperaba aquí: " + expected;
-        if (actual().kind == Tok::Comma && pos_ > 0 && tokens_[pos_ - 1].kind == Tok::Number)
-            why += " (dentro de EXPR el separador decimal es el punto)";
-        throw EConvertError(why);
-    }
 
     // Each level of parentheses, NOT or sign nests once more on the stack.
     struct Level {
@@ -269,26 +175,19 @@ private:
 
     // --- Conditions ---
 
-    Value condition()
-    {
-        Value v = conjunction();
-        while (accept("OR")) {
-            requireCondition(v);
-            Value right = conjunction();
-            requireCondition(right);
-            joined(v, " OR ", right, Kind::Condition);
-        }
-        return v;
-    }
+    Value condition() { return chain("OR", &Parser::conjunction); }
 
-    Value conjunction()
+    Value conjunction() { return chain("AND", &Parser::negation); }
+
+    // Conditions joined by `word`, each read by `operand`.
+    Value chain(std::string_view word, Value (Parser::*operand)())
     {
-        Value v = negation();
-        while (accept("AND")) {
+        Value v = (this->*operand)();
+        while (accept(word)) {
             requireCondition(v);
-            Value right = negation();
+            Value right = (this->*operand)();
             requireCondition(right);
-            joined(v, " AND ", right, Kind::Condition);
+            joined(v, " " + std::string(word) + " ", right, Kind::Condition);
         }
         return v;
     }
@@ -361,7 +260,7 @@ private:
         Value pattern = concatenation();
         for (const Value* v : {&left, static_cast<const Value*>(&pattern)})
             if (!isText(*v))
-                throw EConvertError("LIKE compara textos y " + citado(v->sql) + " es " + kindName(v->kind));
+                throw EConvertError("LIKE compara textos y " + InGuillemets(v->sql) + " es " + kindName(v->kind));
         char escape = '\\';
         if (accept("ESCAPE")) {
             const Token& t = actual();
@@ -372,8 +271,8 @@ private:
             ++pos_;
         }
         if (pattern.kind == Kind::Literal && endsWithEscape(pattern.content, escape))
-            throw EConvertError("el patrón " + citado(pattern.sql) + " termina con el carácter de escape " +
-                                citado(std::string(1, escape)));
+            throw EConvertError("el patrón " + InGuillemets(pattern.sql) + " termina con el carácter de escape " +
+                                InGuillemets(std::string(1, escape)));
         return {"UPPER(" + left.sql + ")" + no + " LIKE UPPER(" + pattern.sql + ") ESCAPE " +
                     Citar(std::string(1, escape)),
                 Kind::Condition};
@@ -402,7 +301,7 @@ private:
             Value right = sum();
             for (const Value* x : {&v, &right})
                 if (!isText(*x))
-                    throw EConvertError("«||» une textos y " + citado(x->sql) + " es " + kindName(x->kind));
+                    throw EConvertError("«||» une textos y " + InGuillemets(x->sql) + " es " + kindName(x->kind));
             joined(v, " || ", right, Kind::Text);
         }
         return v;
@@ -453,7 +352,7 @@ private:
     {
         for (const Value* v : {&a, &b})
             if (v->kind != Kind::Number)
-                throw EConvertError(citado(op) + " opera números y " + citado(v->sql) + " es " + kindName(v->kind));
+                throw EConvertError(InGuillemets(op) + " opera números y " + InGuillemets(v->sql) + " es " + kindName(v->kind));
     }
 
     Value primary()
@@ -498,7 +397,7 @@ private:
         const auto it = std::find_if(fields_.begin(), fields_.end(),
                                      [&](const ExprField& f) { return plat::AnsiSameText(f.reference, t.text); });
         if (it == fields_.end())
-            throw EConvertError(citado(t.text) + " no es un campo de la consulta (los textos van entre comillas simples)");
+            throw EConvertError(InGuillemets(t.text) + " no es un campo de la consulta (los textos van entre comillas simples)");
         ++pos_;
         const Kind kind = it->type == "S" || it->type == "M" ? Kind::Text : it->type == "D" ? Kind::Date : Kind::Number;
         return {it->reference, kind};
@@ -508,7 +407,7 @@ private:
     {
         const Function* f = findFunction(actual().text);
         if (!f)
-            throw EConvertError("la función " + citado(actual().text) +
+            throw EConvertError("la función " + InGuillemets(actual().text) +
                                 " no está permitida (se permiten UPPER, LOWER, TRIM, LENGTH, SUBSTR, ABS, ROUND, "
                                 "COALESCE y NVL)");
         const Level level(depth_);
@@ -540,18 +439,18 @@ private:
         switch (arg) {
         case Arg::Text:
             if (!isText(v))
-                throw EConvertError(name + " recibe un texto y " + citado(v.sql) + " es " + kindName(v.kind));
+                throw EConvertError(name + " recibe un texto y " + InGuillemets(v.sql) + " es " + kindName(v.kind));
             return v.sql;
         case Arg::Number:
         case Arg::Numeric:
             if (v.kind != Kind::Number)
-                throw EConvertError(name + " recibe un número y " + citado(v.sql) + " es " + kindName(v.kind));
+                throw EConvertError(name + " recibe un número y " + InGuillemets(v.sql) + " es " + kindName(v.kind));
             return arg == Arg::Numeric ? "CAST(" + v.sql + " AS NUMERIC)" : v.sql;
         case Arg::Position:
         case Arg::Count:
             if (!v.integer || (arg == Arg::Position && v.sql.find_first_not_of('0') == std::string::npos) ||
                 v.sql.size() > 9)
-                throw EConvertError(name + ": " + citado(v.sql) + " debe ser un número entero escrito, desde " +
+                throw EConvertError(name + ": " + InGuillemets(v.sql) + " debe ser un número entero escrito, desde " +
                                     (arg == Arg::Position ? "1" : "0"));
             return v.sql;
         case Arg::Same:
@@ -592,9 +491,9 @@ private:
             return;
         }
         if (literal.kind == Kind::Literal && other.kind == Kind::Number)
-            throw EConvertError(citado(literal.sql) + " es un texto y " + citado(other.sql) +
+            throw EConvertError(InGuillemets(literal.sql) + " es un texto y " + InGuillemets(other.sql) +
                                 " un número: los números se escriben sin comillas");
-        throw EConvertError(citado(a.sql) + " es " + kindName(a.kind) + " y " + citado(b.sql) + " es " +
+        throw EConvertError(InGuillemets(a.sql) + " es " + kindName(a.kind) + " y " + InGuillemets(b.sql) + " es " +
                             kindName(b.kind) + ": no se pueden comparar");
     }
 
@@ -617,21 +516,19 @@ private:
     static void requireValue(const Value& v)
     {
         if (v.kind == Kind::Condition)
-            throw EConvertError(citado(v.sql) + " es una condición, no un valor");
+            throw EConvertError(InGuillemets(v.sql) + " es una condición, no un valor");
     }
 
     static void requireCondition(const Value& v)
     {
         if (v.kind != Kind::Condition)
-            throw EConvertError(citado(v.sql) + " es " + kindName(v.kind) +
+            throw EConvertError(InGuillemets(v.sql) + " es " + kindName(v.kind) +
                                 ", no una condición: falta compararlo (=, <>, LIKE, ...)");
     }
 
     static constexpr int kMaxDepth = 200;  // as the dataset's filter texts
     static constexpr int kMaxOperators = 500;
 
-    std::vector<Token> tokens_;
-    std::size_t pos_ = 0;
     int depth_ = 0;
     int operators_ = 0;
     std::vector<ExprField> fields_;

@@ -1,6 +1,7 @@
 #include "qbe/ExpresionQbe.h"
 
 #include "qbe/QbeScan.h"
+#include "qbe/QbeTokenReader.h"
 
 #include "platform/DateFormat.h"
 #include "platform/Exception.h"
@@ -16,26 +17,11 @@ namespace {
 
 using plat::EConvertError;
 
-// --- Tokens ---------------------------------------------------------------
-
-enum class Tok { Numero, Texto, Nombre, Operador, AbreP, CierraP, Coma, Fin };
-
-struct Token {
-    Tok tipo;
-    std::string texto;  // a Texto token holds the literal's content, quotes undone
-    std::size_t inicio = 0;  // where it stands in the typed text
-    std::size_t fin = 0;
-};
-
+using qbe::InGuillemets;
 using qbe::IsBlank;
 using qbe::IsDigit;
-using qbe::IsNamePart;
-using qbe::IsNameStart;
-
-std::string citado(std::string_view s)
-{
-    return "«" + std::string(s) + "»";
-}
+using qbe::Tok;
+using qbe::Token;
 
 char separadorDecimal()
 {
@@ -49,7 +35,7 @@ std::string numeroInvalido(std::string_view text)
     const char sep = separadorDecimal();
     const std::string ejemplo = sep == '.' ? "1067625.5" : "1067625" + std::string(1, sep) + "5 o 1067625.5";
     const std::string marcas = sep == '.' ? "«.»" : "«" + std::string(1, sep) + "» o «.»";
-    return citado(text) + " no es un número válido: escriba las cifras sin separador de miles y " + marcas +
+    return InGuillemets(text) + " no es un número válido: escriba las cifras sin separador de miles y " + marcas +
            " antes de los decimales (" + ejemplo + ")";
 }
 
@@ -64,7 +50,7 @@ void rechazaMilesAmbiguos(std::string_view number)
         return;
     const std::string entero(number.substr(0, punto));
     const std::string fraccion(number.substr(punto + 1));
-    throw EConvertError(citado(number) + " es ambiguo: escriba " + entero + fraccion + " sin separador de miles, o " +
+    throw EConvertError(InGuillemets(number) + " es ambiguo: escriba " + entero + fraccion + " sin separador de miles, o " +
                         entero + fs.decimalSeparator + fraccion + " si son decimales");
 }
 
@@ -90,70 +76,25 @@ std::string numeroConPunto(std::string_view text)
     return i == text.size() ? out : std::string();
 }
 
-class Lexer {
-public:
-    explicit Lexer(std::string_view text) : s_(text) {}
+// --- Tokens ---------------------------------------------------------------
 
-    std::vector<Token> Tokens()
-    {
-        std::vector<Token> out;
-        for (;;) {
-            while (i_ < s_.size() && IsBlank(s_[i_]))
-                ++i_;
-            if (i_ >= s_.size())
-                break;
-            const std::size_t inicio = i_;
-            out.push_back(next());
-            out.back().inicio = inicio;
-            out.back().fin = i_;
-        }
-        out.push_back({Tok::Fin, {}});
-        return out;
+// A number glued to "/" or "-" is a date typed without quotes.
+void checkNumber(std::string_view s, std::size_t start, std::size_t& i)
+{
+    if (i < s.size() && (s[i] == '/' || s[i] == '-')) {
+        while (i < s.size() && (IsDigit(s[i]) || s[i] == '/' || s[i] == '-'))
+            ++i;
+        throw EConvertError(InGuillemets(s.substr(start, i - start)) +
+                            " no es un número; una fecha debe ir entre comillas simples");
     }
+    if (qbe::RunsOnFromNumber(s, i))
+        throw EConvertError(numeroInvalido(s.substr(start, i - start + 1)));
+}
 
-private:
-    Token next()
-    {
-        const char c = s_[i_];
-        if (c == '\'')
-            return {Tok::Texto, qbe::ScanText(s_, i_)};
-        if (IsDigit(c) || (c == '-' && i_ + 1 < s_.size() && IsDigit(s_[i_ + 1])))
-            return numero();
-        if (IsNameStart(c))
-            return {Tok::Nombre, qbe::ScanName(s_, i_)};
-        if (c == '(' || c == ')' || c == ',') {
-            ++i_;
-            return {c == '(' ? Tok::AbreP : c == ')' ? Tok::CierraP : Tok::Coma, std::string(1, c)};
-        }
-        for (std::string_view op : {"<>", "<=", ">=", "=", "<", ">"}) {
-            if (s_.substr(i_, op.size()) == op) {
-                i_ += op.size();
-                return {Tok::Operador, std::string(op)};
-            }
-        }
-        throw EConvertError("el carácter " + citado(s_.substr(i_, 1)) + " no está permitido");
-    }
+constexpr std::array<std::string_view, 6> kSymbols{"<>", "<=", ">=", "=", "<", ">"};
 
-    Token numero()
-    {
-        const std::size_t start = i_;
-        if (s_[i_] == '-')
-            ++i_;
-        qbe::ScanDigits(s_, i_);
-        if (i_ < s_.size() && (s_[i_] == '/' || s_[i_] == '-')) {
-            while (i_ < s_.size() && (IsDigit(s_[i_]) || s_[i_] == '/' || s_[i_] == '-'))
-                ++i_;
-            throw EConvertError(citado(s_.substr(start, i_ - start)) +
-                                " no es un número; una fecha debe ir entre comillas simples");
-        }
-        if (i_ < s_.size() && (IsNamePart(s_[i_]) || s_[i_] == '.' || s_[i_] == '\''))
-            throw EConvertError(numeroInvalido(s_.substr(start, i_ - start + 1)));
-        return {Tok::Numero, std::string(s_.substr(start, i_ - start))};
-    }
-
-    std::string_view s_;
-    std::size_t i_ = 0;
-};
+// "-1" is one number: the dialog's operators have no arithmetic.
+constexpr qbe::Lexicon kLexicon{kSymbols, {}, true, checkNumber};
 
 // --- Parser ---------------------------------------------------------------
 // comparacion := predicado { (AND|OR) condicion }
@@ -163,11 +104,11 @@ private:
 //              | [NOT] BETWEEN operando AND operando
 // operando    := número | 'texto' | campo
 
-class Parser {
+class Parser : qbe::QbeTokenReader {
 public:
     Parser(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos,
            std::string_view formatoFecha = {})
-        : tokens_(Lexer(text).Tokens()), tipo_(tipo), texto_(text), formatoFecha_(formatoFecha)
+        : QbeTokenReader(qbe::Tokenize(text, kLexicon)), tipo_(tipo), texto_(text), formatoFecha_(formatoFecha)
     {
         for (const std::string& c : campos)
             campos_.push_back(plat::AnsiUpperCase(plat::Trim(c)));
@@ -177,55 +118,14 @@ public:
     {
         predicado();
         resto();
-        fin();
+        expectEnd();
         return escrito();
     }
 
 private:
-    const Token& actual() const { return tokens_[pos_]; }
-
-    bool esPalabra(std::string_view word) const
-    {
-        return actual().tipo == Tok::Nombre && plat::SameText(actual().texto, word);
-    }
-
-    bool acepta(std::string_view word)
-    {
-        if (!esPalabra(word))
-            return false;
-        ++pos_;
-        return true;
-    }
-
-    void espera(std::string_view word)
-    {
-        if (!acepta(word))
-            inesperado("se esperaba " + std::string(word));
-    }
-
-    void esperaTipo(Tok tipo, std::string_view what)
-    {
-        if (actual().tipo != tipo)
-            inesperado("se esperaba " + std::string(what));
-        ++pos_;
-    }
-
-    [[noreturn]] void inesperado(const std::string& expected) const
-    {
-        if (actual().tipo == Tok::Fin)
-            throw EConvertError("la expresión está incompleta: " + expected);
-        throw EConvertError(citado(actual().texto) + " no se esperaba aquí: " + expected);
-    }
-
-    void fin() const
-    {
-        if (actual().tipo != Tok::Fin)
-            inesperado("se esperaba el final de la expresión, AND u OR");
-    }
-
     void resto()
     {
-        while (acepta("AND") || acepta("OR"))
+        while (accept("AND") || accept("OR"))
             condicion();
     }
 
@@ -234,13 +134,13 @@ private:
     {
         if (++nivel_ > kMaxNivel)
             throw EConvertError("la expresión anida más de " + std::to_string(kMaxNivel) + " paréntesis o NOT");
-        if (acepta("NOT")) {
+        if (accept("NOT")) {
             condicion();
-        } else if (actual().tipo == Tok::AbreP) {
+        } else if (actual().kind == Tok::Open) {
             ++pos_;
             condicion();
             resto();
-            esperaTipo(Tok::CierraP, "«)»");
+            expectKind(Tok::Close, "«)»");
         } else {
             operando();
             predicado();
@@ -250,63 +150,63 @@ private:
 
     void predicado()
     {
-        if (actual().tipo == Tok::Operador) {
+        if (actual().kind == Tok::Symbol) {
             ++pos_;
             operando();
             return;
         }
-        if (acepta("IS")) {
-            acepta("NOT");
-            espera("NULL");
+        if (accept("IS")) {
+            accept("NOT");
+            expect("NULL");
             return;
         }
-        acepta("NOT");
-        if (acepta("IN")) {
-            esperaTipo(Tok::AbreP, "«(» después de IN");
+        accept("NOT");
+        if (accept("IN")) {
+            expectKind(Tok::Open, "«(» después de IN");
             enLista_ = true;
             operando();
-            while (actual().tipo == Tok::Coma) {
+            while (actual().kind == Tok::Comma) {
                 ++pos_;
                 operando();
             }
             enLista_ = false;
-            esperaTipo(Tok::CierraP, "«)» al final de la lista");
+            expectKind(Tok::Close, "«)» al final de la lista");
             return;
         }
-        if (acepta("BETWEEN")) {
+        if (accept("BETWEEN")) {
             operando();
-            espera("AND");
+            expect("AND");
             operando();
             return;
         }
-        inesperado("se esperaba un operador (=, <>, >, >=, <, <=, IS, IN, BETWEEN)");
+        unexpected("se esperaba un operador (=, <>, >, >=, <, <=, IS, IN, BETWEEN)");
     }
 
     void operando()
     {
         const Token& t = actual();
-        switch (t.tipo) {
-        case Tok::Numero:
+        switch (t.kind) {
+        case Tok::Number:
             if (tipo_ == TTipoOperando::Fecha)
-                throw EConvertError("la fecha " + citado(t.texto) + " debe ir entre comillas simples");
+                throw EConvertError("la fecha " + InGuillemets(t.text) + " debe ir entre comillas simples");
             if (tipo_ == TTipoOperando::Numero)
-                rechazaMilesAmbiguos(t.texto);
+                rechazaMilesAmbiguos(t.text);
             if (tipo_ == TTipoOperando::Numero && !enLista_)
                 comaDecimal();
             break;
-        case Tok::Texto:
+        case Tok::Text:
             if (tipo_ == TTipoOperando::Fecha)
-                reemplazos_.push_back({t.inicio, t.fin, Citar(FechaSql(t.texto, formatoFecha_))});
+                reemplazos_.push_back({t.start, t.end, Citar(FechaSql(t.text, formatoFecha_))});
             break;
-        case Tok::Nombre:
-            if (esPalabraReservada(t.texto))
-                inesperado("se esperaba un valor o un campo");
-            if (std::find(campos_.begin(), campos_.end(), plat::AnsiUpperCase(t.texto)) == campos_.end())
-                throw EConvertError(citado(t.texto) +
+        case Tok::Name:
+            if (esPalabraReservada(t.text))
+                unexpected("se esperaba un valor o un campo");
+            if (std::find(campos_.begin(), campos_.end(), plat::AnsiUpperCase(t.text)) == campos_.end())
+                throw EConvertError(InGuillemets(t.text) +
                                     " no es un campo de la consulta (los textos van entre comillas simples)");
             break;
         default:
-            inesperado("se esperaba un valor o un campo");
+            unexpected("se esperaba un valor o un campo");
         }
         ++pos_;
     }
@@ -320,14 +220,14 @@ private:
         const Token& entero = tokens_[pos_];
         const Token& coma = tokens_[pos_ + 1];
         const Token& fraccion = tokens_[pos_ + 2];
-        const bool pegados = coma.tipo == Tok::Coma && fraccion.tipo == Tok::Numero && entero.fin == coma.inicio &&
-                             coma.fin == fraccion.inicio;
+        const bool pegados = coma.kind == Tok::Comma && fraccion.kind == Tok::Number && entero.end == coma.start &&
+                             coma.end == fraccion.start;
         const auto soloDigitos = [](const std::string& x) { return std::all_of(x.begin(), x.end(), IsDigit); };
-        if (!pegados || !soloDigitos(fraccion.texto) || entero.texto.find('.') != std::string::npos)
+        if (!pegados || !soloDigitos(fraccion.text) || entero.text.find('.') != std::string::npos)
             return;
         if (separadorDecimal() != ',')
-            throw EConvertError(numeroInvalido(texto_.substr(entero.inicio, fraccion.fin - entero.inicio)));
-        reemplazos_.push_back({entero.inicio, fraccion.fin, entero.texto + "." + fraccion.texto});
+            throw EConvertError(numeroInvalido(texto_.substr(entero.start, fraccion.end - entero.start)));
+        reemplazos_.push_back({entero.start, fraccion.end, entero.text + "." + fraccion.text});
         pos_ += 2;
     }
 
@@ -337,9 +237,9 @@ private:
         std::string out;
         std::size_t desde = 0;
         for (const Reemplazo& r : reemplazos_) {
-            out += texto_.substr(desde, r.inicio - desde);
-            out += r.texto;
-            desde = r.fin;
+            out += texto_.substr(desde, r.start - desde);
+            out += r.text;
+            desde = r.end;
         }
         return out + std::string(texto_.substr(desde));
     }
@@ -355,13 +255,11 @@ private:
     static constexpr int kMaxNivel = 200;  // as the dataset's filter texts
 
     struct Reemplazo {
-        std::size_t inicio;
-        std::size_t fin;
-        std::string texto;
+        std::size_t start;
+        std::size_t end;
+        std::string text;
     };
 
-    std::vector<Token> tokens_;
-    std::size_t pos_ = 0;
     int nivel_ = 0;
     bool enLista_ = false;
     TTipoOperando tipo_;
@@ -501,7 +399,7 @@ std::string fechaInvalida(std::string_view text)
     std::string formatos;
     for (const std::string_view f : FormatosFechaQbe())
         formatos += (formatos.empty() ? "" : ", ") + std::string(f);
-    return citado(plat::Trim(text)) + " no es una fecha válida: escríbala en el formato de la sesión (" +
+    return InGuillemets(plat::Trim(text)) + " no es una fecha válida: escríbala en el formato de la sesión (" +
            plat::CurrentFormatSettings().shortDateFormat + ") o en uno de «Formato Fecha» (" + formatos + ")";
 }
 

@@ -71,4 +71,71 @@ std::string ScanName(std::string_view s, std::size_t& i)
     return std::string(s.substr(start, i - start));
 }
 
+bool RunsOnFromNumber(std::string_view s, std::size_t i)
+{
+    return i < s.size() && (IsNamePart(s[i]) || s[i] == '.' || s[i] == '\'');
+}
+
+std::string InGuillemets(std::string_view s)
+{
+    return "«" + std::string(s) + "»";
+}
+
+namespace {
+
+Token number(std::string_view s, std::size_t& i, const Lexicon& lexicon)
+{
+    const std::size_t start = i;
+    if (s[i] == '-')
+        ++i;
+    ScanDigits(s, i);
+    lexicon.checkNumber(s, start, i);
+    return {Tok::Number, std::string(s.substr(start, i - start))};
+}
+
+Token next(std::string_view s, std::size_t& i, const Lexicon& lexicon)
+{
+    const char c = s[i];
+    if (c == '\'')
+        return {Tok::Text, ScanText(s, i)};
+    if (IsDigit(c) || (lexicon.signedNumbers && c == '-' && i + 1 < s.size() && IsDigit(s[i + 1])))
+        return number(s, i, lexicon);
+    if (IsNameStart(c))
+        return {Tok::Name, ScanName(s, i)};
+    if (c == '(' || c == ')' || c == ',') {
+        ++i;
+        return {c == '(' ? Tok::Open : c == ')' ? Tok::Close : Tok::Comma, std::string(1, c)};
+    }
+    for (std::string_view comment : lexicon.comments)
+        if (s.substr(i, comment.size()) == comment)
+            throw plat::EConvertError("los comentarios (" + InGuillemets(comment) + ") no están permitidos");
+    for (std::string_view op : lexicon.symbols) {
+        if (s.substr(i, op.size()) == op) {
+            i += op.size();
+            return {Tok::Symbol, std::string(op)};
+        }
+    }
+    throw plat::EConvertError("el carácter " + InGuillemets(s.substr(i, 1)) + " no está permitido");
+}
+
+}  // namespace
+
+std::vector<Token> Tokenize(std::string_view s, const Lexicon& lexicon)
+{
+    std::vector<Token> out;
+    std::size_t i = 0;
+    for (;;) {
+        while (i < s.size() && IsBlank(s[i]))
+            ++i;
+        if (i >= s.size())
+            break;
+        const std::size_t start = i;
+        out.push_back(next(s, i, lexicon));
+        out.back().start = start;
+        out.back().end = i;
+    }
+    out.push_back({Tok::End, {}, i, i});
+    return out;
+}
+
 }  // namespace qbe
