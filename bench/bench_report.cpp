@@ -19,7 +19,7 @@
 #include "data/SDCOMConnection.h"
 #include "lib/TDtmGnLibre.h"
 #include "report/FontMetrics.h"
-#include "report/NmQolbaReportes.h"
+#include "modulereports/NmQolbaReportes.h"
 #include "report/ReportExports.h"
 #include "server/AppServer.h"
 #include "server/db/DbConnection.h"

@@ -8,7 +8,7 @@
 #include "calc/CuotaSolicitada.h"
 #include "calc/NmQolbaLayouts.h"
 #include "data/SClientDataSet.h"
-#include "report/CertificadoReporte.h"
+#include "modulereports/CertificadoReporte.h"
 #include "report/TargetFile.h"
 
 #include "platform/DateTime.h"

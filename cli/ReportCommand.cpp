@@ -17,8 +17,8 @@
 #include "qbe/AsignarSQL.h"
 #include "qbe/IQbeDialog.h"
 #include "qbe/TVSDBQbe.h"
-#include "report/IndebtednessPicturePage.h"
-#include "report/NmQolbaReportes.h"
+#include "modulereports/IndebtednessPicturePage.h"
+#include "modulereports/NmQolbaReportes.h"
 #include "report/TargetFile.h"
 #include "server/EmbeddedServer.h"
 

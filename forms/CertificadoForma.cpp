@@ -2,7 +2,7 @@
 
 #include "calc/CuotaSolicitada.h"
 #include "data/SClientDataSet.h"
-#include "report/CertificadoReporte.h"
+#include "modulereports/CertificadoReporte.h"
 #include "report/qt/ReportPreview.h"
 
 #include "platform/FormatSettings.h"

@@ -1,6 +1,6 @@
 #include "forms/IndebtednessChart.h"
 
-#include "report/IndebtednessPicturePage.h"
+#include "modulereports/IndebtednessPicturePage.h"
 
 #include "platform/NumberFormat.h"
 

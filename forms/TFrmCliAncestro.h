@@ -9,7 +9,7 @@
 // call never raises (result 1 and the error text instead), nor does the
 // language set-up; the layout services raise nothing.
 
-#include "forms/FormaTraductor.h"
+#include "services/qt/FormaTraductor.h"
 #include "forms/TVDatasetToExportList.h"
 
 #include "data/SDCOMConnection.h"

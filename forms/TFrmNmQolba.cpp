@@ -22,7 +22,7 @@
 #include "platform/StrUtils.h"
 #include "qbe/TVSDBQbe.h"
 #include "qbe/qt/TVSDBQbeButton.h"
-#include "report/qt/ReporteFRXQt.h"
+#include "modulereports/qt/ReporteFRXQt.h"
 #include "services/TVMTOMClient.h"
 
 #include <QAction>

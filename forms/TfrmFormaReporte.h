@@ -14,7 +14,7 @@
 // VLuError (or, when that cannot be loaded, shows its own message box).
 
 #include "forms/FormaMensajes.h"
-#include "forms/FormaNotas.h"
+#include "notes/FormaNotas.h"
 #include "forms/TFrmCliAncestro.h"
 
 #include "data/SClientDataSet.h"

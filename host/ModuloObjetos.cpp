@@ -10,7 +10,7 @@
 #include "lib/VariablesSesion.h"
 #include "notes/NotasForma.h"
 #include "qbe/qt/ManejadorErrores.h"
-#include "report/qt/RptErroresQt.h"
+#include "modulereports/qt/RptErroresQt.h"
 #include "services/qt/TraductorServicio.h"
 
 #include <QWidget>

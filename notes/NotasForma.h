@@ -6,7 +6,7 @@
 // Owns its TVNotas (never shown: the form has its own button); the connection is not owned and
 // must outlive this object. Both calls raise what the server raises.
 
-#include "forms/FormaNotas.h"
+#include "notes/FormaNotas.h"
 #include "notes/TVNotas.h"
 
 #include <memory>

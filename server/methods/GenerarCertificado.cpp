@@ -10,7 +10,7 @@
 #include "calc/CuotaSolicitada.h"
 #include "calc/NmQolbaLayouts.h"
 #include "data/PopulationStatement.h"
-#include "report/NmQolbaReportes.h"
+#include "modulereports/NmQolbaReportes.h"
 
 #include "platform/DataPacket.h"
 #include "platform/DateFormat.h"

@@ -10,7 +10,7 @@
 #include "calc/TDtmNmQolba.h"
 #include "data/PopulationStatement.h"
 #include "lib/TDtmGnLibre.h"
-#include "report/NmQolbaReportes.h"
+#include "modulereports/NmQolbaReportes.h"
 #include "services/TVMTOMClient.h"
 
 #include "platform/DataPacket.h"

@@ -9,7 +9,7 @@
 // not read. The dictionaries are read at the first translation: a later
 // translation set (another company's language) does not replace them.
 
-#include "forms/FormaTraductor.h"
+#include "services/qt/FormaTraductor.h"
 #include "services/qt/TVLngDefiQt.h"
 
 #include <chrono>

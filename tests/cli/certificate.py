@@ -57,7 +57,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # A designer's copy of the template wins over the compiled one.
     designs = os.path.join(tmp, "plantillas")
     os.mkdir(designs)
-    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "report", "templates", "frxRNmCerti.json")
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "modulereports", "templates", "frxRNmCerti.json")
     with open(source, encoding="utf-8") as f, open(os.path.join(designs, "frxRNmCerti.json"), "w", encoding="utf-8") as g:
         g.write(f.read().replace("CERTIFICADO DE CAPACIDAD DE ENDEUDAMIENTO", "CONSTANCIA DE CAPACIDAD"))
     designed = os.path.join(tmp, "d.pdf")

@@ -4,7 +4,7 @@
 
 #include "tests/forms/FormaNmQolbaFixture.h"
 
-#include "report/NmQolbaReportes.h"
+#include "modulereports/NmQolbaReportes.h"
 #include "report/qt/PreviewView.h"
 #include "report/qt/ReportPreview.h"
 #include "qbe/qt/TVQBE.h"

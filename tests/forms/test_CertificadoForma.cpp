@@ -6,7 +6,7 @@
 #include "tests/forms/FormaNmQolbaFixture.h"
 
 #include "forms/CertificadoForma.h"
-#include "report/NmQolbaReportes.h"
+#include "modulereports/NmQolbaReportes.h"
 
 #include "platform/Exception.h"
 #include "platform/StrUtils.h"

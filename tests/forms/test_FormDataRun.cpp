@@ -12,7 +12,7 @@
 #include "lib/UEstProc.h"
 #include "qbe/qt/TVarunoDBgrid.h"
 #include "report/qt/ReportPreview.h"
-#include "report/qt/ReporteFRXQt.h"
+#include "modulereports/qt/ReporteFRXQt.h"
 #include "server/rpc/InProcessRpcChannel.h"
 
 #include <QLabel>

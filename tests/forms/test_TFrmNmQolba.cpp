@@ -7,7 +7,7 @@
 #include "forms/TVInfoAyuda.h"
 #include "qbe/qt/TVarunoDBgrid.h"
 #include "qbe/qt/VinculosGrid.h"
-#include "report/qt/ReporteFRXQt.h"
+#include "modulereports/qt/ReporteFRXQt.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

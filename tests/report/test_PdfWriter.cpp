@@ -2,10 +2,10 @@
 // completes, the file reads as the one written from the whole report, and
 // a failure half-way leaves the target as it was and no temporary behind.
 
-#include "NmQolbaReportFixture.h"
+#include "tests/modulereports/NmQolbaReportFixture.h"
 #include "ReportTestData.h"
 
-#include "report/NmQolbaReportes.h"
+#include "modulereports/NmQolbaReportes.h"
 #include "report/PageQueue.h"
 #include "report/PdfWriter.h"
 #include "report/ReportEngine.h"

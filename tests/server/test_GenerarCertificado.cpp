@@ -12,7 +12,7 @@
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "data/ServerRegistry.h"
-#include "report/CertificadoReporte.h"
+#include "modulereports/CertificadoReporte.h"
 
 #include "platform/DateTime.h"
 #include "platform/Exception.h"

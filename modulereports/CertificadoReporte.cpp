@@ -1,8 +1,8 @@
-#include "report/CertificadoReporte.h"
+#include "modulereports/CertificadoReporte.h"
 
 #include "report/PageQueue.h"
 #include "report/PdfWriter.h"
-#include "report/PlantillaIncorporada.h"
+#include "modulereports/PlantillaIncorporada.h"
 #include "report/ReportEngine.h"
 
 #include "calc/CertificadoCapacidad.h"

@@ -1,7 +1,8 @@
 #pragma once
-// The translation service as the client forms reach it. Nothing is
-// installed yet (the service comes later): the forms then keep their own
-// texts. Implementations may raise; the forms swallow every failure.
+// The translation service as the client forms reach it. TraductorServicio
+// implements it and the module's objects install it; with none installed
+// the forms keep their own texts. Implementations may raise; the forms
+// swallow every failure.
 
 #include <cstdint>
 #include <optional>

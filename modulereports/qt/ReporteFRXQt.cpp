@@ -1,7 +1,7 @@
-#include "report/qt/ReporteFRXQt.h"
+#include "modulereports/qt/ReporteFRXQt.h"
 
-#include "report/IndebtednessPicturePage.h"
-#include "report/NmQolbaReportes.h"
+#include "modulereports/IndebtednessPicturePage.h"
+#include "modulereports/NmQolbaReportes.h"
 #include "report/qt/ReportPreview.h"
 #include "report/qt/ReportPrinter.h"
 

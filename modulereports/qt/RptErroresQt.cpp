@@ -1,6 +1,6 @@
-#include "report/qt/RptErroresQt.h"
+#include "modulereports/qt/RptErroresQt.h"
 
-#include "report/RptErrores.h"
+#include "modulereports/RptErrores.h"
 #include "report/qt/ReportPreview.h"
 
 namespace rpt {

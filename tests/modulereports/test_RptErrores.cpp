@@ -2,8 +2,8 @@
 // the client-side messages, then the session's log rows, one line each
 // with its code in bold and every odd line on grey.
 
-#include "ExportFixtures.h"
-#include "ReportTestData.h"
+#include "tests/report/ExportFixtures.h"
+#include "tests/report/ReportTestData.h"
 
 #include "tests/lib/GnLibreServerFixture.h"
 
@@ -11,7 +11,7 @@
 #include "lib/IRptErrores.h"
 #include "lib/TDtmGnLibre.h"
 #include "report/ReportExports.h"
-#include "report/RptErrores.h"
+#include "modulereports/RptErrores.h"
 
 #include "data/SClientDataSet.h"
 #include "platform/Exception.h"

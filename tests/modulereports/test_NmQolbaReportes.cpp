@@ -3,11 +3,11 @@
 // in the prepared pages and in the PDF read back.
 
 #include "NmQolbaReportFixture.h"
-#include "ReportTestData.h"
+#include "tests/report/ReportTestData.h"
 
 #include "calc/AgregarNivEndeud.h"
-#include "report/NmQolbaReportes.h"
-#include "report/PlantillaIncorporada.h"
+#include "modulereports/NmQolbaReportes.h"
+#include "modulereports/PlantillaIncorporada.h"
 
 #include "platform/Exception.h"
 #include "platform/Format.h"

@@ -1,4 +1,4 @@
-#include "report/PlantillaIncorporada.h"
+#include "modulereports/PlantillaIncorporada.h"
 
 #include "platform/Exception.h"
 #include "platform/TClientDataSet.h"

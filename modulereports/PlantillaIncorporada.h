@@ -1,6 +1,6 @@
 #pragma once
 
-// The report templates compiled into the library from report/templates/
+// The report templates compiled into the library from modulereports/templates/
 // (frxRNmQolba, frxRNmQolbe, frxRNmCerti, RptErrores), so a run needs no installed
 // files. A designer may point VARUNO_TEMPLATE_DIR at a folder holding
 // files of the same names (<name>.json): a file there wins over the

@@ -1,6 +1,6 @@
-#include "report/RptErrores.h"
+#include "modulereports/RptErrores.h"
 
-#include "report/PlantillaIncorporada.h"
+#include "modulereports/PlantillaIncorporada.h"
 #include "report/ReportEngine.h"
 
 #include "lib/TDtmGnLibre.h"

@@ -1,4 +1,4 @@
-#include "report/IndebtednessPicturePage.h"
+#include "modulereports/IndebtednessPicturePage.h"
 
 #include "report/PdfWriter.h"
 #include "report/TextLayout.h"

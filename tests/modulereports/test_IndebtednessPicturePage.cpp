@@ -1,7 +1,7 @@
 // The picture's pages: colours that stay apart in grey, every cost centre
 // once however many pages they take, and no page without rows.
 
-#include "report/IndebtednessPicturePage.h"
+#include "modulereports/IndebtednessPicturePage.h"
 
 #include "calc/TDtmNmQolba.h"
 #include "lib/TDtmGnLibre.h"

@@ -1,8 +1,8 @@
-#include "report/NmQolbaReportes.h"
+#include "modulereports/NmQolbaReportes.h"
 
 #include "report/PageQueue.h"
 #include "report/PdfWriter.h"
-#include "report/PlantillaIncorporada.h"
+#include "modulereports/PlantillaIncorporada.h"
 #include "report/ReportEngine.h"
 
 #include "calc/AgregarNivEndeud.h"

@@ -3,7 +3,7 @@
 // module connected as the report form leaves it (population of company 1
 // in key order, company row open) and its report data generated.
 
-#include "ExportFixtures.h"
+#include "tests/report/ExportFixtures.h"
 
 #include "tests/calc/NmQolbaServerFixture.h"
 
