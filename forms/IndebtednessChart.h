@@ -2,7 +2,7 @@
 // The company's picture in the report form's own tab, drawn with Qt
 // Charts: a bar per level band, and per cost centre a bar of its contracts
 // split into with and without capacity, its average level in the label.
-// The colours are the printed page's (report/IndebtednessPicturePage.h).
+// The colours are the printed page's (modulereports/IndebtednessPicturePage.h).
 // Owns its chart views; shows the last picture it was given.
 
 #include "calc/IndebtednessPicture.h"

@@ -95,7 +95,7 @@ protected:
         return pages;
     }
 
-    // Compares with tests/report/golden/<name>.txt; VARUNO_UPDATE_GOLDEN=1 rewrites it.
+    // Compares with tests/modulereports/golden/<name>.txt; VARUNO_UPDATE_GOLDEN=1 rewrites it.
     static void CompararConGolden(const std::string& text, const std::string& name)
     {
         const std::filesystem::path path = std::filesystem::path(__FILE__).parent_path() / "golden" / (name + ".txt");
