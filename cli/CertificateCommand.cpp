@@ -7,6 +7,7 @@
 #include "calc/CertificadoCapacidad.h"
 #include "calc/CuotaSolicitada.h"
 #include "calc/NmQolbaLayouts.h"
+#include "calc/ReportPreparation.h"
 #include "data/SClientDataSet.h"
 #include "modulereports/CertificadoReporte.h"
 #include "report/TargetFile.h"
@@ -71,8 +72,7 @@ void certificar(const CertificadoOptions& o)
         data::SClientDataSet empresa("CdsGnEmpre");
         empresa.RemoteServer = &conexion;
         NmQolbaLayouts::DefinirCdsGnEmpre(empresa);
-        empresa.Params().ParamByName("PSM_COD_EMPR").SetValue(plat::Variant(static_cast<int16_t>(o.company)));
-        empresa.Open();
+        ReportPreparation::OpenCompanyWithLogo(empresa, static_cast<int16_t>(o.company));
         rpt::EscribirCertificadoPdf(certificado, empresa, destino.TempPath());
         destino.Commit();
         std::cout << "Certificado " << numero << " escrito en " << o.out << '\n';

@@ -7,6 +7,7 @@
 
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
+#include "calc/ReportPreparation.h"
 #include "calc/TDtmNmQolba.h"
 #include "data/SClientDataSet.h"
 #include "data/EConnectionFailed.h"
@@ -242,18 +243,16 @@ void informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const 
     TDtmGnLibre gnLibre;
     TDtmNmQolba dtm(gnLibre);
     dtm.SetConnection(conexion);
-    dtm.PrepareForCompany(static_cast<int16_t>(o.company), o.user, sesion.motor);
-    dtm.gStTipoReporte = o.type;
-    const Variant empresa(static_cast<int16_t>(o.company));
-    // The company with its logo, as the report form keeps it for the page header.
     data::SClientDataSet compania("CdsGnEmpre");
     compania.RemoteServer = &conexion;
     NmQolbaLayouts::DefinirCdsGnEmpre(compania);
-    gnLibre.ReConsultar(compania, {empresa});
+    ReportPreparation::PrepareCompany(dtm, compania, {static_cast<int16_t>(o.company), o.user, sesion.motor});
 
     progreso.Population();
     seleccionarPoblacion(dtm.QryNmContr, o, sesion);
-    validar(dtm.QryNmContr, o, dtm.gDtFecInic, dtm.gDtFecFina);
+    plat::TDateTime inicio = 0, fin = 0;
+    validar(dtm.QryNmContr, o, inicio, fin);
+    ReportPreparation::SetPeriod(dtm, o.type.at(0), inicio, fin);
     ejecutar(conexion, SesionDeEjecucion(sesion, o.user, o.company, o.server, o.threads), dtm.QryNmContr,
              {dtm.cdsQolbe, dtm.cdsDetProto, dtm.cdsQolbe1, dtm.cdsDetProto1}, dtm.gDtFecInic, dtm.gDtFecFina, o,
              progreso);

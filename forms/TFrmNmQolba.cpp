@@ -12,6 +12,7 @@
 
 #include "calc/IReporteFRX.h"
 #include "calc/IndebtednessPicture.h"
+#include "calc/ReportPreparation.h"
 #include "calc/TDtmNmQolba.h"
 #include "data/ReportFileRequest.h"
 #include "lib/TDtmGnLibre.h"
@@ -594,7 +595,8 @@ void TFrmNmQolba::ValidaParams()
     plat::TClientDataSet& poblacion = DtmNmQolba.QryNmContr;
     if (!poblacion.Active() || poblacion.IsEmpty())
         throw plat::Exception("No ha seleccionado una población para generar el reporte.");
-    std::tie(DtmNmQolba.gDtFecInic, DtmNmQolba.gDtFecFina) = periodo();
+    const auto [inicio, fin] = periodo();
+    ReportPreparation::SetPeriod(DtmNmQolba, TipoReporte(), inicio, fin);
     // Rows of another period would print under these dates.
     if (DtmNmQolba.gDtFecInic != FInicioGenerado || DtmNmQolba.gDtFecFina != FFinGenerado)
         FGenRepData = true;
@@ -619,7 +621,6 @@ void TFrmNmQolba::ValidaParams()
     DtmNmQolba.gBlCheck = false;
     DtmNmQolba.gStArchivoExcel = plat::Trim(edt->text().toStdString());
     DtmNmQolba.gBoAbrirExcel = ui->chkOpenExcel->isChecked();
-    DtmNmQolba.gStTipoReporte = std::string(1, TipoReporte());
     const bool depuracion = ui->chkInfoDepur->isChecked();
     if (depuracion && poblacion.RecordCount() > 1)
         throw plat::Exception("Para generar el reporte con mas de un empleado, debe deschequear la depuración.");

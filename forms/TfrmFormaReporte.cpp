@@ -3,6 +3,7 @@
 #include "ui_TfrmFormaReporte.h"
 
 #include "calc/NmQolbaLayouts.h"
+#include "calc/ReportPreparation.h"
 #include "forms/TFrmGnAcerc.h"
 #include "platform/LibreriasAnfitrion.h"
 #include "lib/TVProcThread.h"
@@ -303,9 +304,7 @@ void TfrmFormaReporte::cmbEmpresaChange()
     DBQbe1().FCodEmpr = S.gStCodEmpr;
     if (DBQbe1().Dataset())
         DBQbe1().Kquery(" AND 1=0 ");
-    CdsGnEmpre.Close();
-    CdsGnEmpre.Params().ParamByName("PSM_COD_EMPR").SetValue(Variant(S.gSmCodEmpr));
-    CdsGnEmpre.Open();
+    ReportPreparation::OpenCompanyWithLogo(CdsGnEmpre, S.gSmCodEmpr);
     colorearPaneles();
     try {
         data::SClientDataSet temporal("CdsPTemporal");

@@ -1,25 +1,30 @@
 #include "server/methods/GenerarReporte.h"
 
-#include "server/session/ProgramPermission.h"
-#include "server/providers/ProviderRecords.h"
 #include "server/methods/RemoteMethodsArgs.h"
 #include "server/methods/ReportProcess.h"
+#include "server/rpc/InProcessRpcChannel.h"
 #include "server/rpc/RpcDispatcher.h"
+#include "server/session/ProgramPermission.h"
 #include "server/session/SessionData.h"
 
+#include "calc/NmQolbaLayouts.h"
+#include "calc/ReportPreparation.h"
 #include "calc/TDtmNmQolba.h"
 #include "data/PopulationStatement.h"
+#include "data/ReportFileRequest.h"
+#include "data/SClientDataSet.h"
+#include "data/SDCOMConnection.h"
+#include "data/ServerRegistry.h"
 #include "lib/TDtmGnLibre.h"
 #include "modulereports/NmQolbaReportes.h"
 #include "services/TVMTOMClient.h"
 
-#include "platform/DataPacket.h"
 #include "platform/Exception.h"
 #include "platform/StrUtils.h"
-#include "platform/TClientDataSet.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace server {
@@ -35,37 +40,60 @@ const char* const kCodProg = "VPeRepss";
 const char* const kCodTabl = "PE_REPSS";
 constexpr int32_t kDocumentType = 0;  // the service keeps generated files under the general type
 
-// --- The datasets the templates read ----------------------------------------
+// --- The module, as a client fills it ------------------------------------------
 
-void Fill(DbConnection& db, plat::TClientDataSet& ds, std::string_view sql, std::vector<Variant> values)
+// A connection of this server to itself that presents the caller's session:
+// the module reads through the providers what the caller may read.
+class SelfConnection {
+public:
+    SelfConnection(const RpcDispatcher& dispatcher, const std::string& sessionToken)
+    {
+        registry_.Register(data::ServerRegistry::kClassicClassId, data::ServerRegistry::kClassicProgId,
+                           [&dispatcher](const data::ConnectionTarget&) {
+                               return std::make_unique<InProcessRpcChannel>(dispatcher);
+                           });
+        connection_.SetServerName(std::string(data::ServerRegistry::kClassicProgId));
+        connection_.Open();
+        connection_.Channel().JoinSession(sessionToken);
+    }
+    data::SDCOMConnection& Connection() { return connection_; }
+
+private:
+    data::ServerRegistry registry_;
+    data::SDCOMConnection connection_{"DCOMCnction", registry_};
+};
+
+// The population narrowed to the one contract.
+void OpenContract(TDtmNmQolba& dtm, const data::ReportFileRequest& r)
 {
-    const BindValues bind = [&values](const std::vector<std::string>&) { return values; };
-    plat::LoadDataPacket(ds, FetchRecords(db, sql, bind, -1).packet);
-}
-
-// The company with its logo, as the report form keeps it for the page header.
-constexpr const char* kCompanyWithLogo =
-    "SELECT COD_EMPR, INI_EMPR, NOM_EMPR, BMP_REPO, NIT_EMPR, PAI_EMPR FROM GN_EMPRE WHERE COD_EMPR = :PSM_COD_EMPR";
-
-void FillModule(DbConnection& db, TDtmNmQolba& dtm, plat::TClientDataSet& company, const data::ReportFileRequest& r)
-{
-    const Variant companyCode(static_cast<int16_t>(r.company));
-    Fill(db, dtm.QryGnEmpre, dtm.QryGnEmpre.CommandText(), {companyCode});
-    Fill(db, company, kCompanyWithLogo, {companyCode});
-    Fill(db, dtm.QryNmEparc,
-           "SELECT COD_EMPR, COD_BASE, COD_DELI, VAL_DDLY, VAL_LIBR, PRO_NEPR, POR_ENPR, TIP_PRIM, VAL_PRIM "
-           "FROM NM_EPARC WHERE COD_EMPR = :P_COD_EMPR",
-           {companyCode});
-    Fill(db, dtm.QryGnDivip, dtm.QryGnDivip.CommandText(), {});
-    Fill(db, dtm.QryNmContr,
-           data::PopulationStatement::Text() +
-               " AND B.COD_EMPR = :PSM_COD_EMPR AND B.COD_EMPL = :PIN_COD_EMPL AND B.NRO_CONT = :PST_NRO_CONT",
-           {companyCode, Variant(r.employee), Variant(r.contract)});
-    if (dtm.QryNmContr.IsEmpty())
+    data::SClientDataSet& contract = dtm.QryNmContr;
+    contract.SetCommandText(data::PopulationStatement::Text() +
+                            " AND B.COD_EMPR = :PSM_COD_EMPR AND B.COD_EMPL = :PIN_COD_EMPL AND B.NRO_CONT = :PST_NRO_CONT");
+    plat::TParams& params = contract.Params();
+    params.CreateParam(plat::ftSmallint, "PSM_COD_EMPR").SetValue(Variant(static_cast<int16_t>(r.company)));
+    params.CreateParam(plat::ftFloat, "PIN_COD_EMPL").SetValue(Variant(static_cast<double>(r.employee)));
+    params.CreateParam(plat::ftString, "PST_NRO_CONT").SetValue(Variant(r.contract));
+    contract.Open();
+    if (contract.IsEmpty())
         throw plat::Exception("El contrato '" + r.contract + "' del empleado " + std::to_string(r.employee) +
                               " no está activo en la empresa " + std::to_string(r.company));
-    Fill(db, dtm.QryGprot, dtm.QryGprot.CommandText(),
-           {companyCode, Variant(static_cast<int16_t>(dtm.QryNmContr.FieldByName("COD_GPRO").AsInteger()))});
+}
+
+// The contract's report as a PDF at `path`; raises plat::Exception when the
+// contract is not in the company's population.
+void WriteContractReport(const RpcDispatcher& dispatcher, const SessionData& session, const std::string& sessionToken,
+                         DbConnection& db, const data::ReportFileRequest& r, const std::string& path)
+{
+    SelfConnection self(dispatcher, sessionToken);
+    TDtmGnLibre gnLibre;
+    TDtmNmQolba dtm(gnLibre);
+    dtm.SetConnection(self.Connection());
+    data::SClientDataSet company("CdsGnEmpre");
+    company.RemoteServer = &self.Connection();
+    NmQolbaLayouts::DefinirCdsGnEmpre(company);
+    ReportPreparation::PrepareReport(dtm, company, {static_cast<int16_t>(r.company), session.userCode, db.EngineCode()},
+                                     r.type, r.start, r.end);
+    OpenContract(dtm, r);
 
     ReportSliceRequest slice;
     slice.company = r.company;
@@ -74,6 +102,7 @@ void FillModule(DbConnection& db, TDtmNmQolba& dtm, plat::TClientDataSet& compan
     slice.reportType = r.type;
     slice.contracts = {{r.employee, r.contract}};
     GenerarDatos(db, slice, dtm.cdsQolbe, dtm.cdsDetProto);
+    rpt::EscribirReportePdf(dtm, r.format == 'D' ? "frxRNmQolba" : "frxRNmQolbe", company, path);
 }
 
 // --- The file and the service ------------------------------------------------
@@ -133,7 +162,8 @@ std::string Upload(const std::string& url, const data::ReportFileRequest& r, con
     return guid;
 }
 
-Variant GenerarReporte(ServerContext& context, RpcCallContext& call, std::vector<Variant>& args)
+Variant GenerarReporte(const RpcDispatcher& dispatcher, ServerContext& context, RpcCallContext& call,
+                       std::vector<Variant>& args)
 {
     const SessionData& session = CurrentSession(call);
     return AnswerWithResults(context, args, [&]() {
@@ -145,30 +175,17 @@ Variant GenerarReporte(ServerContext& context, RpcCallContext& call, std::vector
         const std::string url = ServiceAddress(db, r.company);
         TemporaryFolder folder;
         const std::string path = (folder.Path() / NameInService(r.file)).string();
-        WriteContractReport(db, r, path);
+        WriteContractReport(dispatcher, session, call.bearerToken, db, r, path);
         return std::vector<Variant>{Variant(Upload(url, r, path))};
     });
 }
 
 }  // namespace
 
-void WriteContractReport(DbConnection& db, const data::ReportFileRequest& r, const std::string& path)
-{
-    TDtmGnLibre gnLibre;
-    TDtmNmQolba dtm(gnLibre);
-    dtm.gSmCodEmpr = static_cast<int16_t>(r.company);
-    dtm.gStTipoReporte = std::string(1, r.type);
-    dtm.gDtFecInic = r.start;
-    dtm.gDtFecFina = r.end;
-    plat::TClientDataSet company("CdsGnEmpre");
-    FillModule(db, dtm, company, r);
-    rpt::EscribirReportePdf(dtm, r.format == 'D' ? "frxRNmQolba" : "frxRNmQolbe", company, path);
-}
-
 void RegisterGenerarReporte(RpcDispatcher& dispatcher, ServerContext& context)
 {
-    dispatcher.Register("GenerarReporte", 3, [&context](RpcCallContext& call, std::vector<Variant>& args) {
-        return GenerarReporte(context, call, args);
+    dispatcher.Register("GenerarReporte", 3, [&dispatcher, &context](RpcCallContext& call, std::vector<Variant>& args) {
+        return GenerarReporte(dispatcher, context, call, args);
     });
 }
 

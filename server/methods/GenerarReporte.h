@@ -1,6 +1,8 @@
 #pragma once
 // The remote method GenerarReporte: the file report of one contract. The
-// server computes the contract's rows as the report process does, renders
+// server fills the data module as a client does (ReportPreparation), over
+// a connection to itself in the caller's session, computes the contract's
+// rows as the report process does, renders
 // the detailed ("D") or summary ("R") PDF with the report engine, and
 // stores it in the company's attachment service (GN_WEBSE type "M"),
 // answering 1 with data element 0 = the stored file's identifier.
@@ -11,8 +13,6 @@
 // message in the third argument; nothing is raised to the caller. The PDF
 // lives in a temporary folder that is removed on every path.
 
-#include "data/ReportFileRequest.h"
-#include "server/db/DbConnection.h"
 #include "server/ServerContext.h"
 
 #include <string>
@@ -20,10 +20,6 @@
 namespace server {
 
 class RpcDispatcher;
-
-// The contract's report as a PDF at `path`. Raises plat::Exception when
-// the contract is not in the company's population.
-void WriteContractReport(DbConnection& db, const data::ReportFileRequest& request, const std::string& path);
 
 void RegisterGenerarReporte(RpcDispatcher& dispatcher, ServerContext& context);
 

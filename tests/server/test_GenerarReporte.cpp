@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <regex>
 
 namespace servertest {
 namespace {
@@ -122,6 +123,17 @@ TEST_P(GenerarReporteTest, StoresTheContractsPdfInTheService)
     EXPECT_EQ(adjuntos[0].programa, "VPeRepss");
     EXPECT_EQ(adjuntos[0].tabla, "PE_REPSS");
     EXPECT_EQ(adjuntos[0].empresa, 1);
+}
+
+// The module is filled as a client fills it, in the caller's session: the
+// page shows who asked and the contract's seniority, as the form's preview does.
+TEST_P(GenerarReporteTest, PrintsTheSessionsUserAndTheSeniority)
+{
+    const auto [result, out, message] = Generar(Parametros(contrato, "D"));
+    ASSERT_EQ(result, 1) << message;
+    const std::string texto = TextoGuardado(out[0].ToText());
+    EXPECT_NE(texto.find("Usuario: DEMO"), std::string::npos) << texto;
+    EXPECT_TRUE(std::regex_search(texto, std::regex("Antiguedad \\(Años\\):\\s+\\d+,\\d\\d\\s"))) << texto;
 }
 
 TEST_P(GenerarReporteTest, RefusesWrongParametersWithTheirMessage)
