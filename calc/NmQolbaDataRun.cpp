@@ -82,6 +82,26 @@ struct NmQolbaDataRun::Recibido {
     plat::TClientDataSet detalle{"cdsDetProto1"};
 };
 
+NmQolbaDataRun::Sesion NmQolbaDataRun::Sesion::FromLogin(const data::LoginRequest& sent, const data::LoginAnswer& answer,
+                                                          int16_t company, const std::string& server, int threads)
+{
+    Sesion s;
+    s.SessionId = answer.sessionId;
+    s.CodigoEmpresa = company;
+    s.ClientDirIP = sent.address;
+    s.CodProg = sent.program;
+    s.AliasConn = sent.alias;
+    s.UserName = sent.user;
+    s.TipoUsuario = sent.userType;
+    s.ParSrv = server;
+    s.Protocolo = sent.protocol;
+    // The list counts in a byte: the count's low byte, as the form reads it.
+    const int count = threads > 0 ? threads : answer.WorkerThreads();
+    const auto lowByte = static_cast<uint8_t>(count & 0xFF);
+    s.CantHilos = lowByte > 0 ? lowByte : uint8_t{1};
+    return s;
+}
+
 NmQolbaDataRun::NmQolbaDataRun(data::SDCOMConnection& conexion, Sesion sesion, plat::TClientDataSet& poblacion,
                                Resultados resultados)
     : conexion_(conexion), sesion_(std::move(sesion)), poblacion_(poblacion), resultados_(resultados)

@@ -20,6 +20,8 @@
 // the worker list's plat::Exception before any thread starts.
 
 #include "lib/TVProcSesion.h"
+#include "data/LoginAnswer.h"
+#include "data/LoginRequest.h"
 #include "data/SDCOMConnection.h"
 #include "data/ServerRegistry.h"
 #include "platform/DateTime.h"
@@ -42,6 +44,14 @@ public:
     struct Sesion : lib::TVProcSesion {
         uint8_t CantHilos = 1;  // the login's thread count; 0 counts as 1
         const data::ServerRegistry* Registry = nullptr;  // null: the default table
+
+        // The session a login opened: the workstation's alias, user, user
+        // type, program, address and protocol as the login sent them, the
+        // answer's session and thread count (1 when it gives none), and what
+        // may have changed since: the session's company, the server the
+        // connection names. threads: those asked for, 0 the answer's.
+        static Sesion FromLogin(const data::LoginRequest& sent, const data::LoginAnswer& answer, int16_t company,
+                                const std::string& server, int threads = 0);
     };
 
     // The four datasets the rows land in (cdsQolbe, cdsDetProto) and pass

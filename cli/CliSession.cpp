@@ -57,35 +57,19 @@ Sesion IniciarSesion(data::SDCOMConnection& connection, const std::string& user,
     if (!data::PermissionString::ProgramAllowed(out.permissions, letter))
         throw plat::Exception("El usuario No Tiene Permisos Para Acceder Al programa");
     Sesion s;
-    s.tipoUsuario = out.permissions.substr(letter, 1);
-    s.sessionId = out.sessionId;
-    s.motor = out.engine;
+    s.sent = request;
+    s.sent.password.clear();
+    s.answer = out;
     if (const std::string format = plat::Trim(out.dateFormat); !format.empty())
         s.formatoFecha = format;
-    if (out.threads > 0)
-        s.hilos = static_cast<uint8_t>(out.threads & 0xFF);
-    if (s.hilos == 0)
-        s.hilos = 1;
     std::vector<plat::Variant> companyArgs = {plat::VarArrayOf({int32_t{company}})};
     connection.AppServer().Call("AsignaEmpresa", companyArgs);
     return s;
 }
 
-NmQolbaDataRun::Sesion SesionDeEjecucion(const Sesion& sesion, const std::string& user, int company,
-                                         const std::string& server, int threads)
+NmQolbaDataRun::Sesion SesionDeEjecucion(const Sesion& sesion, int company, const std::string& server, int threads)
 {
-    NmQolbaDataRun::Sesion s;
-    s.SessionId = sesion.sessionId;
-    s.CodigoEmpresa = static_cast<int16_t>(company);
-    s.ClientDirIP = "127.0.0.1";
-    s.CodProg = kPrograma;
-    s.AliasConn = "NMQOLBA";
-    s.UserName = user;
-    s.TipoUsuario = sesion.tipoUsuario;
-    s.ParSrv = server;
-    s.Protocolo = "DCOM";
-    s.CantHilos = threads > 0 ? static_cast<uint8_t>(threads) : sesion.hilos;
-    return s;
+    return NmQolbaDataRun::Sesion::FromLogin(sesion.sent, sesion.answer, static_cast<int16_t>(company), server, threads);
 }
 
 std::string MensajeConexion(const data::EConnectionFailed& e, const std::string& database)

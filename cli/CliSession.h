@@ -7,6 +7,8 @@
 
 #include "calc/NmQolbaDataRun.h"
 #include "data/EConnectionFailed.h"
+#include "data/LoginAnswer.h"
+#include "data/LoginRequest.h"
 #include "data/SDCOMConnection.h"
 #include "platform/DateTime.h"
 
@@ -17,13 +19,11 @@ namespace cli {
 
 inline constexpr const char* kPrograma = "VNMQOLBA";
 
-// What the commands need from the login's answer.
+// The login as it was sent (without the password) and answered.
 struct Sesion {
-    int32_t sessionId = 0;
-    std::string motor;  // engine code: the data module picks its statements by it
+    data::LoginRequest sent;
+    data::LoginAnswer answer;
     std::string formatoFecha = "dd/mm/yyyy";  // the session's short date format
-    uint8_t hilos = 1;
-    std::string tipoUsuario;
 };
 
 std::string LeerClave(const std::string& file);
@@ -37,8 +37,7 @@ Sesion IniciarSesion(data::SDCOMConnection& connection, const std::string& user,
                      const std::string& password);
 
 // The session the data run's workers work in; threads 0: the login's.
-NmQolbaDataRun::Sesion SesionDeEjecucion(const Sesion& sesion, const std::string& user, int company,
-                                         const std::string& server, int threads);
+NmQolbaDataRun::Sesion SesionDeEjecucion(const Sesion& sesion, int company, const std::string& server, int threads);
 
 std::string MensajeConexion(const data::EConnectionFailed& e, const std::string& database);
 

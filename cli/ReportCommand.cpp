@@ -230,7 +230,7 @@ void informeJson(data::SDCOMConnection& conexion, const Sesion& sesion, const Re
     NmQolbaLayouts::DefinirCdsDetProto(detalle);
     NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
     NmQolbaLayouts::DefinirCdsDetProto1(detalle1);
-    ejecutar(conexion, SesionDeEjecucion(sesion, o.user, o.company, o.server, o.threads), poblacion,
+    ejecutar(conexion, SesionDeEjecucion(sesion, o.company, o.server, o.threads), poblacion,
              {qolbe, detalle, qolbe1, detalle1}, inicio, fin, o, progreso);
     escribirJson(destino, qolbe, detalle, progreso);
 }
@@ -246,14 +246,14 @@ void informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const 
     data::SClientDataSet compania("CdsGnEmpre");
     compania.RemoteServer = &conexion;
     NmQolbaLayouts::DefinirCdsGnEmpre(compania);
-    ReportPreparation::PrepareCompany(dtm, compania, {static_cast<int16_t>(o.company), o.user, sesion.motor});
+    ReportPreparation::PrepareCompany(dtm, compania, {static_cast<int16_t>(o.company), o.user, sesion.answer.engine});
 
     progreso.Population();
     seleccionarPoblacion(dtm.QryNmContr, o, sesion);
     plat::TDateTime inicio = 0, fin = 0;
     validar(dtm.QryNmContr, o, inicio, fin);
     ReportPreparation::SetPeriod(dtm, o.type.at(0), inicio, fin);
-    ejecutar(conexion, SesionDeEjecucion(sesion, o.user, o.company, o.server, o.threads), dtm.QryNmContr,
+    ejecutar(conexion, SesionDeEjecucion(sesion, o.company, o.server, o.threads), dtm.QryNmContr,
              {dtm.cdsQolbe, dtm.cdsDetProto, dtm.cdsQolbe1, dtm.cdsDetProto1}, dtm.gDtFecInic, dtm.gDtFecFina, o,
              progreso);
     progreso.Writing(0);

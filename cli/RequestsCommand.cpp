@@ -51,7 +51,7 @@ void responder(const RequestsOptions& o)
     try {
         const Sesion sesion = IniciarSesion(conexion, o.user, o.company, clave);
         TerminalProgress progreso(STDERR_FILENO);
-        LoteSolicitudes lote(conexion, SesionDeEjecucion(sesion, o.user, o.company, o.server, o.threads));
+        LoteSolicitudes lote(conexion, SesionDeEjecucion(sesion, o.company, o.server, o.threads));
         lote.Progreso = &progreso;
         progreso.Population();
         respuestas = lote.Responder(tabla, plat::CurrentFormatSettings(), inicio, fin, o.type.at(0));

@@ -652,17 +652,8 @@ void TFrmNmQolba::ResponderSolicitudes()
 
 NmQolbaDataRun::Sesion TFrmNmQolba::sesionCorrida() const
 {
-    NmQolbaDataRun::Sesion sesion;
-    sesion.SessionId = S.gInSessionId;
-    sesion.CodigoEmpresa = S.gSmCodEmpr;
-    sesion.ClientDirIP = S.gStDirIP;
-    sesion.CodProg = S.gStNomProg;
-    sesion.AliasConn = S.gStAliasConn;
-    sesion.UserName = S.gStCodUsua;
-    sesion.TipoUsuario = S.gStTipoUsua;
-    sesion.ParSrv = S.gStParSrv;
-    sesion.Protocolo = S.gStProtocol;
-    sesion.CantHilos = static_cast<uint8_t>(gSmCantHilos & 0xFF);
+    NmQolbaDataRun::Sesion sesion =
+        NmQolbaDataRun::Sesion::FromLogin(LoginSent(), LoginAnswered, S.gSmCodEmpr, S.gStParSrv);
     sesion.Registry = &FRegistry;
     return sesion;
 }

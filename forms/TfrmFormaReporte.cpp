@@ -170,7 +170,8 @@ void TfrmFormaReporte::FormCreate()
     FLogin.Connect(DCOMCnction);
     const data::LoginReply reply = FLogin.Login(DCOMCnction);
     lib::SessionLogin::CheckLaunchMarker(reply.result);
-    const data::LoginAnswer& out = reply.answer;
+    LoginAnswered = reply.answer;
+    const data::LoginAnswer& out = LoginAnswered;
     if (!verificarAcceso(out)) {
         terminar();
         return;

@@ -90,6 +90,9 @@ public:
     std::string gStSvrVersion;
     std::string gStSvrDate;
     int16_t gSmCantHilos = 1;
+    // What the login sent and answered; the data run's session is read from them.
+    data::LoginRequest LoginSent() const { return FLogin.Request(); }
+    data::LoginAnswer LoginAnswered;
 
     data::SDCOMConnection DCOMCnction;
     data::SClientDataSet CdsGnEmpre{"CdsGnEmpre"};

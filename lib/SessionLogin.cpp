@@ -94,6 +94,11 @@ void SessionLogin::Connect(data::SDCOMConnection& connection) const
 
 data::LoginReply SessionLogin::Login(data::SDCOMConnection& connection) const
 {
+    return data::LoginReply::Send(connection, Request());
+}
+
+data::LoginRequest SessionLogin::Request() const
+{
     data::LoginRequest request;
     request.alias = S.gStAliasConn;
     request.user = S.gStCodUsua;
@@ -103,7 +108,7 @@ data::LoginReply SessionLogin::Login(data::SDCOMConnection& connection) const
     request.program = S.gStNomProg;
     request.address = S.gStDirIP;
     request.protocol = S.gStProtocol;
-    return data::LoginReply::Send(connection, request);
+    return request;
 }
 
 void SessionLogin::CheckLaunchMarker(int32_t loginResult)

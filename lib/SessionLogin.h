@@ -37,8 +37,9 @@ public:
     // Opens the connection; for a protocol other than DCOM tells the server
     // the protocol and host (Set_Appserver).
     void Connect(data::SDCOMConnection& connection) const;
-    // ProgramLogin with the session's values.
+    // ProgramLogin with the session's values, Request().
     data::LoginReply Login(data::SDCOMConnection& connection) const;
+    data::LoginRequest Request() const;
     // The launch parameters and the registry mark are consumed; with
     // neither, a login result of 2 raises: the program was not started
     // from the suite's menu or its session is over.

@@ -186,3 +186,42 @@ TEST_F(DataRunTest, ASecondRunReplacesTheRowsOfTheFirst)
 }
 
 }  // namespace
+
+namespace {
+
+// The workers' session is read from what the login sent and answered; the
+// company and server are the session's now, the threads those asked for.
+TEST(DataRunSession, FromTheLoginsRequestAndAnswer)
+{
+    const data::LoginRequest sent{"ALIAS", "DEMO", "clave", "D", 1, "VNMQOLBA", "10.0.0.7", "DCOM"};
+    data::LoginAnswer answer;
+    answer.sessionId = 42;
+    answer.threads = 6;
+    const NmQolbaDataRun::Sesion s = NmQolbaDataRun::Sesion::FromLogin(sent, answer, 2, "host:8211");
+    EXPECT_EQ(s.SessionId, 42);
+    EXPECT_EQ(s.CodigoEmpresa, 2);
+    EXPECT_EQ(s.ClientDirIP, "10.0.0.7");
+    EXPECT_EQ(s.CodProg, "VNMQOLBA");
+    EXPECT_EQ(s.AliasConn, "ALIAS");
+    EXPECT_EQ(s.UserName, "DEMO");
+    EXPECT_EQ(s.TipoUsuario, "D");
+    EXPECT_EQ(s.ParSrv, "host:8211");
+    EXPECT_EQ(s.Protocolo, "DCOM");
+    EXPECT_EQ(s.CantHilos, 6);
+    EXPECT_EQ(s.Registry, nullptr);
+
+    struct Caso {
+        int16_t answered;
+        int asked;
+        int threads;
+    };
+    // The list counts in a byte: a count that leaves none there runs one thread.
+    for (const Caso c : {Caso{6, 3, 3}, Caso{0, 0, 1}, Caso{300, 0, 44}, Caso{256, 0, 1}, Caso{-2, 0, 254},
+                         Caso{0, 255, 255}}) {
+        SCOPED_TRACE(std::to_string(c.answered) + " answered, " + std::to_string(c.asked) + " asked");
+        answer.threads = c.answered;
+        EXPECT_EQ(NmQolbaDataRun::Sesion::FromLogin(sent, answer, 1, "", c.asked).CantHilos, c.threads);
+    }
+}
+
+}  // namespace
