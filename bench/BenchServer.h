@@ -40,7 +40,8 @@ struct SeededServer {
     std::unique_ptr<server::AppServer> app;
     data::ServerRegistry registry;
     std::unique_ptr<data::SDCOMConnection> connection;
-    int32_t sessionId = 0;
+    data::LoginRequest sent;
+    data::LoginAnswer answer;
 
     SeededServer(int contracts, const std::string& name)
     {
@@ -66,21 +67,13 @@ struct SeededServer {
         connection = std::make_unique<data::SDCOMConnection>("DCOMCnction", registry);
         connection->SetServerName(std::string(data::ServerRegistry::kClassicProgId));
         const data::LoginRequest request{"BANCO", "DEMO", kPassword, "D", 1, "VNMQOLBA", "127.0.0.1", "DCOM"};
-        sessionId = data::LoginReply::Send(*connection, request).answer.sessionId;
+        sent = request;
+        answer = data::LoginReply::Send(*connection, request).answer;
     }
     // The data run's session on this server's login.
     NmQolbaDataRun::Sesion Sesion(uint8_t threads) const
     {
-        NmQolbaDataRun::Sesion s;
-        s.SessionId = sessionId;
-        s.CodigoEmpresa = 1;
-        s.ClientDirIP = "127.0.0.1";
-        s.CodProg = "VNMQOLBA";
-        s.AliasConn = "BANCO";
-        s.UserName = "DEMO";
-        s.TipoUsuario = "D";
-        s.Protocolo = "DCOM";
-        s.CantHilos = threads;
+        NmQolbaDataRun::Sesion s = NmQolbaDataRun::Sesion::FromLogin(sent, answer, 1, "", threads);
         s.Registry = &registry;
         return s;
     }

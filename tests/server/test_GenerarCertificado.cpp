@@ -9,6 +9,7 @@
 #include "calc/CuotaSolicitada.h"
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
+#include "data/LoginReply.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
 #include "data/ServerRegistry.h"
@@ -58,9 +59,10 @@ protected:
                           });
         conexion = std::make_unique<data::SDCOMConnection>("DCOMCnction", registry);
         conexion->SetServerName(std::string(data::ServerRegistry::kClassicProgId));
-        std::vector<Variant> args = LoginArgs(kDemoUser, kDemoPassword);
-        ASSERT_EQ(conexion->AppServer().Call("ProgramLogin", args).AsInteger(), 0) << args[2].ToText();
-        sesionId = args[1].Elements()[12].AsInteger();
+        sent = {"ALIAS", kDemoUser, kDemoPassword, "D", 1, "NMQOLBA", "10.0.0.7", "DCOM"};
+        const data::LoginReply reply = data::LoginReply::Send(*conexion, sent);
+        ASSERT_EQ(reply.result, 0);
+        answer = reply.answer;
         // A contract with income in June, the seed's one month.
         RunDataRun(" AND B.COD_EMPR = 1");
         for (qolbe.First(); !qolbe.Eof(); qolbe.Next())
@@ -83,15 +85,7 @@ protected:
         poblacion.RemoteServer = conexion.get();
         NmQolbaLayouts::DefinePopulation(poblacion, criterio);
         poblacion.Open();
-        NmQolbaDataRun::Sesion s;
-        s.SessionId = sesionId;
-        s.CodigoEmpresa = 1;
-        s.ClientDirIP = "10.0.0.7";
-        s.CodProg = "NMQOLBA";
-        s.AliasConn = "ALIAS";
-        s.UserName = kDemoUser;
-        s.TipoUsuario = "D";
-        s.Protocolo = "DCOM";
+        NmQolbaDataRun::Sesion s = NmQolbaDataRun::Sesion::FromLogin(sent, answer, 1, "", 1);
         s.Registry = &registry;
         plat::TClientDataSet qolbe1("cdsQolbe1"), detalle1("cdsDetProto1");
         NmQolbaLayouts::DefinirCdsQolbe(qolbe);
@@ -112,7 +106,8 @@ protected:
 
     data::ServerRegistry registry;
     std::unique_ptr<data::SDCOMConnection> conexion;
-    int32_t sesionId = 0;
+    data::LoginRequest sent;
+    data::LoginAnswer answer;
     plat::TDateTime inicio = plat::EncodeDate(2026, 6, 1), fin = plat::EncodeDate(2026, 6, 30);
     plat::TClientDataSet qolbe{"cdsQolbe"}, detalle{"cdsDetProto"};
     int64_t empleado = 0;
