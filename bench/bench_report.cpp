@@ -14,6 +14,7 @@
 
 #include "calc/NmQolbaDataRun.h"
 #include "calc/NmQolbaLayouts.h"
+#include "calc/ReportPreparation.h"
 #include "calc/TDtmNmQolba.h"
 #include "data/SClientDataSet.h"
 #include "data/SDCOMConnection.h"
@@ -76,15 +77,11 @@ struct Company : bench::SeededServer {
         module = std::make_unique<TDtmNmQolba>(library);
         TDtmNmQolba& m = *module;
         m.SetConnection(*connection);
-        m.PrepareForCompany(1, "DEMO", "");
-        m.gStTipoReporte = "N";
-        m.gDtFecInic = plat::EncodeDate(2026, 6, 1);
-        m.gDtFecFina = plat::EncodeDate(2026, 6, 30);
-        const Variant one(int16_t{1});
         company = std::make_unique<data::SClientDataSet>("CdsGnEmpre");
         company->RemoteServer = connection.get();
         NmQolbaLayouts::DefinirCdsGnEmpre(*company);
-        library.ReConsultar(*company, {one});
+        ReportPreparation::PrepareReport(m, *company, {1, "DEMO", ""}, 'N', plat::EncodeDate(2026, 6, 1),
+                                         plat::EncodeDate(2026, 6, 30));
         m.QryNmContr.SetCommandText(m.QryNmContr.CommandText() + "  AND B.COD_EMPR = 1\nORDER BY A.COD_EMPL, B.NRO_CONT\n");
         m.QryNmContr.Open();
 

@@ -2,6 +2,7 @@
 // "Nivel Endeudamiento" workbook, and the refusal of an empty result.
 
 #include "LibroXlsx.h"
+#include "DemoModule.h"
 #include "NmQolbaServerFixture.h"
 
 #include "calc/FormatosExcel.h"
@@ -45,14 +46,7 @@ protected:
         NmQolbaServerTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        dm.SetConnection(*conexion);
-        dm.gSmCodEmpr = 1;
-        dm.gDtFecInic = plat::EncodeDate(2026, 5, 1);
-        dm.gDtFecFina = plat::EncodeDate(2026, 6, 30);
-        dm.QryNmContr.SetCommandText(dm.QryNmContr.CommandText() +
-                                     "  AND B.COD_EMPR = 1\nORDER BY A.COD_EMPL, B.NRO_CONT\n");
-        dm.QryNmContr.Open();
-        lib.ReConsultar(dm.QryGnDivip, {});
+        qolbatest::OpenDemoModule(dm, *conexion, plat::EncodeDate(2026, 5, 1), plat::EncodeDate(2026, 6, 30));
         dm.GenerarDatosReporte();
         ASSERT_GT(dm.cdsQolbe.RecordCount(), 10);
         dm.gStArchivoExcel = folder + "/listado.xlsx";

@@ -2,6 +2,7 @@
 // "sin capacidad" band to the centavo, and the counts of a real run equal
 // a count over its result rows.
 
+#include "DemoModule.h"
 #include "NmQolbaServerFixture.h"
 
 #include "calc/AgregarNivEndeud.h"
@@ -85,13 +86,7 @@ TEST_P(PictureOfARun, CountsEqualACountOverTheResultRows)
 {
     TDtmGnLibre lib;
     TDtmNmQolba dm(lib);
-    dm.SetConnection(*conexion);
-    dm.gSmCodEmpr = 1;
-    dm.gDtFecInic = plat::EncodeDate(2026, 5, 1);
-    dm.gDtFecFina = plat::EncodeDate(2026, 6, 30);
-    dm.QryNmContr.SetCommandText(dm.QryNmContr.CommandText() + "  AND B.COD_EMPR = 1\nORDER BY A.COD_EMPL, B.NRO_CONT\n");
-    dm.QryNmContr.Open();
-    lib.ReConsultar(dm.QryGnDivip, {});
+    qolbatest::OpenDemoModule(dm, *conexion, plat::EncodeDate(2026, 5, 1), plat::EncodeDate(2026, 6, 30));
     dm.GenerarDatosReporte();
     ASSERT_GT(dm.cdsQolbe.RecordCount(), 10);
     dm.cdsQolbe.SetFilter("NRO_CONT = 'NINGUNO'");

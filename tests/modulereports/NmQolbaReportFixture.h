@@ -5,6 +5,7 @@
 
 #include "tests/report/ExportFixtures.h"
 
+#include "tests/calc/DemoModule.h"
 #include "tests/calc/NmQolbaServerFixture.h"
 
 #include "calc/TDtmNmQolba.h"
@@ -60,16 +61,7 @@ protected:
         NmQolbaServerTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        dm.SetConnection(*conexion);
-        dm.gSmCodEmpr = 1;
-        dm.gStCodUsua = "DEMO";
-        dm.gDtFecInic = plat::EncodeDate(2026, 5, 1);
-        dm.gDtFecFina = plat::EncodeDate(2026, 6, 30);
-        dm.QryNmContr.SetCommandText(dm.QryNmContr.CommandText() +
-                                     "  AND B.COD_EMPR = 1\nORDER BY A.COD_EMPL, B.NRO_CONT\n");
-        dm.QryNmContr.Open();
-        lib.ReConsultar(dm.QryGnDivip, {});
-        lib.ReConsultar(dm.QryGnEmpre, {plat::Variant(int16_t{1})});
+        qolbatest::OpenDemoModule(dm, *conexion, plat::EncodeDate(2026, 5, 1), plat::EncodeDate(2026, 6, 30));
     }
 
     // The report as PDF, read back as laid-out text, the clock lines blanked.
