@@ -3,6 +3,7 @@
 #include "data/SClientDataSet.h"
 
 #include "platform/DataPacket.h"
+#include "platform/DisabledControls.h"
 #include "platform/Exception.h"
 #include "platform/StrUtils.h"
 #include "platform/TField.h"
@@ -29,17 +30,6 @@ bool IsBlob(plat::TFieldType type)
 {
     return type == plat::ftBlob;
 }
-
-class ControlsDisabled {
-public:
-    explicit ControlsDisabled(plat::TClientDataSet& ds) : ds_(ds) { ds_.DisableControls(); }
-    ~ControlsDisabled() { ds_.EnableControls(); }
-    ControlsDisabled(const ControlsDisabled&) = delete;
-    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
-
-private:
-    plat::TClientDataSet& ds_;
-};
 
 }  // namespace
 
@@ -72,8 +62,8 @@ void CopiarRegistros(plat::TClientDataSet& Destino, plat::TClientDataSet& Origen
         return;
     if (Destino.State() == plat::dsEdit || Destino.State() == plat::dsInsert)
         Destino.Cancel();
-    ControlsDisabled destinoGuard(Destino);
-    ControlsDisabled origenGuard(Origen);
+    const plat::DisabledControls destinoGuard(Destino);
+    const plat::DisabledControls origenGuard(Origen);
     const plat::TBookmark where = Origen.GetBookmark();
     for (Origen.First(); !Origen.Eof(); Origen.Next()) {
         Destino.Append();

@@ -3,6 +3,7 @@
 #include "data/ThreadSlice.h"
 
 #include "platform/DateFormat.h"
+#include "platform/DisabledControls.h"
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
 #include "platform/StrUtils.h"
@@ -116,17 +117,6 @@ void ReportProgress(TVProcThreadList& list, const plat::TClientDataSet& ds, int3
     list.OnProgress(list, code, description, row, total, "PB", "Cargando población");
 }
 
-class ControlsDisabled {
-public:
-    explicit ControlsDisabled(plat::TClientDataSet& ds) : ds_(ds) { ds_.DisableControls(); }
-    ~ControlsDisabled() { ds_.EnableControls(); }
-    ControlsDisabled(const ControlsDisabled&) = delete;
-    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
-
-private:
-    plat::TClientDataSet& ds_;
-};
-
 std::string TwoDigits(int64_t value)
 {
     char text[24];
@@ -170,7 +160,7 @@ const std::vector<std::string>& TVProcThreadList::GenerarFiltrosQBE(uint8_t pCan
                                                                     bool pAgregarDuplicados, bool pCrearHilos)
 {
     QBESqlFilters.clear();
-    ControlsDisabled guard(pQryQBE);
+    const plat::DisabledControls guard(pQryQBE);
     const plat::FormatSettings fs = plat::FormatSettings::EsCo();
     QBESqlBase = pQryQBE.CommandText();
 

@@ -367,6 +367,29 @@ private:
     throw EConvertError("'" + std::string(text) + "' no es " + what);
 }
 
+using Reader = bool (*)(std::string_view, TDateTime&, const FormatSettings&);
+
+// What `read` makes of the text, or EConvertError saying it is not `what`.
+TDateTime readOrRefuse(std::string_view text, const FormatSettings& fs, Reader read, const char* what)
+{
+    TDateTime out = 0;
+    if (!read(text, out, fs))
+        invalid(text, what);
+    return out;
+}
+
+// The one part `part` reads and nothing after it; `out` is kept otherwise.
+bool readWhole(std::string_view text, TDateTime& out, const FormatSettings& fs,
+               bool (DateTimeScanner::*part)(TDateTime&))
+{
+    DateTimeScanner scan(text, fs);
+    TDateTime value = 0;
+    if (!(scan.*part)(value) || !scan.AtEnd())
+        return false;
+    out = value;
+    return true;
+}
+
 }  // namespace
 
 std::string DateOrder(std::string_view shortDateFormat)
@@ -431,10 +454,7 @@ TDateTime StrToDate(std::string_view text)
 
 TDateTime StrToDate(std::string_view text, const FormatSettings& fs)
 {
-    TDateTime out = 0;
-    if (!TryStrToDate(text, out, fs))
-        invalid(text, "una fecha válida");
-    return out;
+    return readOrRefuse(text, fs, TryStrToDate, "una fecha válida");
 }
 
 bool TryStrToDate(std::string_view text, TDateTime& out)
@@ -444,12 +464,7 @@ bool TryStrToDate(std::string_view text, TDateTime& out)
 
 bool TryStrToDate(std::string_view text, TDateTime& out, const FormatSettings& fs)
 {
-    DateTimeScanner scan(text, fs);
-    TDateTime date = 0;
-    if (!scan.Date(date) || !scan.AtEnd())
-        return false;
-    out = date;
-    return true;
+    return readWhole(text, out, fs, &DateTimeScanner::Date);
 }
 
 TDateTime StrToTime(std::string_view text)
@@ -459,10 +474,7 @@ TDateTime StrToTime(std::string_view text)
 
 TDateTime StrToTime(std::string_view text, const FormatSettings& fs)
 {
-    TDateTime out = 0;
-    if (!TryStrToTime(text, out, fs))
-        invalid(text, "una hora válida");
-    return out;
+    return readOrRefuse(text, fs, TryStrToTime, "una hora válida");
 }
 
 bool TryStrToTime(std::string_view text, TDateTime& out)
@@ -472,12 +484,7 @@ bool TryStrToTime(std::string_view text, TDateTime& out)
 
 bool TryStrToTime(std::string_view text, TDateTime& out, const FormatSettings& fs)
 {
-    DateTimeScanner scan(text, fs);
-    TDateTime time = 0;
-    if (!scan.Time(time) || !scan.AtEnd())
-        return false;
-    out = time;
-    return true;
+    return readWhole(text, out, fs, &DateTimeScanner::Time);
 }
 
 TDateTime StrToDateTime(std::string_view text)
@@ -487,10 +494,7 @@ TDateTime StrToDateTime(std::string_view text)
 
 TDateTime StrToDateTime(std::string_view text, const FormatSettings& fs)
 {
-    TDateTime out = 0;
-    if (!TryStrToDateTime(text, out, fs))
-        invalid(text, "una fecha y hora válida");
-    return out;
+    return readOrRefuse(text, fs, TryStrToDateTime, "una fecha y hora válida");
 }
 
 bool TryStrToDateTime(std::string_view text, TDateTime& out)

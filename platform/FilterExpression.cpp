@@ -89,29 +89,20 @@ private:
         return static_cast<int>(out_.nodes_.size()) - 1;
     }
 
-    int parseOr(int depth)
-    {
-        int left = parseAnd(depth);
-        while (current_.kind == Tok::Or) {
-            advance();
-            Node n;
-            n.kind = Node::Kind::Or;
-            n.a = left;
-            n.b = parseAnd(depth);
-            left = add(std::move(n));
-        }
-        return left;
-    }
+    int parseOr(int depth) { return parseChain(Tok::Or, Node::Kind::Or, &FilterParser::parseAnd, depth); }
 
-    int parseAnd(int depth)
+    int parseAnd(int depth) { return parseChain(Tok::And, Node::Kind::And, &FilterParser::parseNot, depth); }
+
+    // Operands read by `operand` joined by `op`, left to right.
+    int parseChain(Tok op, Node::Kind kind, int (FilterParser::*operand)(int), int depth)
     {
-        int left = parseNot(depth);
-        while (current_.kind == Tok::And) {
+        int left = (this->*operand)(depth);
+        while (current_.kind == op) {
             advance();
             Node n;
-            n.kind = Node::Kind::And;
+            n.kind = kind;
             n.a = left;
-            n.b = parseNot(depth);
+            n.b = (this->*operand)(depth);
             left = add(std::move(n));
         }
         return left;

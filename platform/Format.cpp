@@ -97,7 +97,7 @@ private:
         if (peek() == '*') {
             ++i_;
             const Variant& v = argument();
-            if (!isInteger(v))
+            if (!v.IsInteger())
                 fail();
             return static_cast<int>(std::clamp<int64_t>(v.AsInt64(), 0, kMaxWidth));
         }
@@ -117,20 +117,6 @@ private:
         if (next_ >= args_.size())
             fail();
         return args_[next_++];
-    }
-
-    static bool isInteger(const Variant& v)
-    {
-        switch (v.Type()) {
-        case VarType::SmallInt:
-        case VarType::Integer:
-        case VarType::Int64:
-        case VarType::Byte:
-        case VarType::Word:
-            return true;
-        default:
-            return false;
-        }
     }
 
     static bool isReal(const Variant& v) { return v.IsNumeric() || v.Type() == VarType::Date; }
@@ -185,7 +171,7 @@ private:
 
     std::string integer(const Directive& d, const Variant& v) const
     {
-        if (!isInteger(v))
+        if (!v.IsInteger())
             fail();
         const int64_t n = v.AsInt64();
         // The magnitude as unsigned, so INT64_MIN has one too.
@@ -195,7 +181,7 @@ private:
 
     std::string unsignedInteger(const Directive& d, const Variant& v) const
     {
-        if (!isInteger(v))
+        if (!v.IsInteger())
             fail();
         // Negative values print as the two's complement of their own width.
         const int64_t n = v.AsInt64();

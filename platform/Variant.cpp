@@ -95,7 +95,7 @@ const char* Variant::TypeName() const
     return kTypeNames[value_.index()];
 }
 
-bool Variant::IsNumeric() const
+bool Variant::IsInteger() const
 {
     switch (Type()) {
     case VarType::SmallInt:
@@ -103,27 +103,20 @@ bool Variant::IsNumeric() const
     case VarType::Int64:
     case VarType::Byte:
     case VarType::Word:
-    case VarType::Double:
-    case VarType::Currency:
         return true;
     default:
         return false;
     }
 }
 
+bool Variant::IsNumeric() const
+{
+    return IsInteger() || Type() == VarType::Double || Type() == VarType::Currency;
+}
+
 bool Variant::IsOrdinal() const
 {
-    switch (Type()) {
-    case VarType::SmallInt:
-    case VarType::Integer:
-    case VarType::Int64:
-    case VarType::Byte:
-    case VarType::Word:
-    case VarType::Boolean:
-        return true;
-    default:
-        return false;
-    }
+    return IsInteger() || Type() == VarType::Boolean;
 }
 
 void Variant::cannotConvert(const char* to) const

@@ -59,6 +59,7 @@ public:
     bool IsEmptyOrNull() const { return IsEmpty() || IsNull(); }
     bool IsArray() const { return Type() == VarType::Array; }
     bool IsString() const { return Type() == VarType::String; }
+    bool IsInteger() const;  // SmallInt, Integer, Int64, Byte, Word
     bool IsNumeric() const;  // integer kinds, Double, Currency (not Date, not Boolean)
     bool IsOrdinal() const;  // integer kinds and Boolean
 
