@@ -51,14 +51,14 @@ constexpr std::string_view kDigif =
     "SELECT VAL_VARI, TIP_DATO FROM GN_DIGIF WHERE (COD_VARI = :PCODVARI) AND (PAI_VARI = :PCODPAIS OR PAI_VARI = 0) "
     "AND (EXISTS (SELECT DISTINCT 1 FROM GN_EMPRE WHERE COD_EMPR = :PCODEMPR AND EMP_VARI = COD_DIFL) OR (EMP_VARI = 0))";
 
-constexpr const char* kMascaraAntiguedad = "##0.00;(##0.00)";
-constexpr long double kDiasAno = 365.25L;
+constexpr const char* kSeniorityMask = "##0.00;(##0.00)";
+constexpr long double kDaysPerYear = 365.25L;
 
-struct TRegimen {
-    std::string_view Codigo;
-    std::string_view Texto;
+struct Regime {
+    std::string_view Code;
+    std::string_view Text;
 };
-constexpr std::array<TRegimen, 6> kRegimenes = {{
+constexpr std::array<Regime, 6> kRegimes = {{
     {"T", "Tradicional"},
     {"C", "Consignado"},
     {"A", "Tradicional Mensual"},
@@ -67,36 +67,36 @@ constexpr std::array<TRegimen, 6> kRegimenes = {{
     {"L", "Ley 33"},
 }};
 
-struct TConsulta {
+struct QueryDef {
     data::SClientDataSet& Qry;
-    const char* Proveedor;
-    std::string_view Sentencia;  // empty: the provider's own
-    void (*Campos)(plat::TClientDataSet&);
-    std::vector<std::pair<plat::TFieldType, const char*>> Parametros;
+    const char* Provider;
+    std::string_view Statement;  // empty: the provider's own
+    void (*Fields)(plat::TClientDataSet&);
+    std::vector<std::pair<plat::TFieldType, const char*>> Params;
 };
 
-char PrimeraMayuscula(const std::string& texto)
+char firstUpper(const std::string& text)
 {
-    const std::string t = plat::UpperCase(plat::Trim(texto));
+    const std::string t = plat::UpperCase(plat::Trim(text));
     return t.empty() ? 'N' : t[0];
 }
 
 // What one contract adds to the seniority: an active one up to the period's
 // end, a finished one up to its leaving, otherwise up to its expiry.
-long double DiasContrato(const plat::TClientDataSet& contrato, plat::TDateTime fin)
+long double contractDays(const plat::TClientDataSet& contract, plat::TDateTime end)
 {
-    const long double desde = contrato.FieldByName("FEC_INGR").AsDateTime();
-    if (PrimeraMayuscula(contrato.FieldByName("IND_ACTI").AsString()) == 'A')
-        return fin - desde;
-    if (const plat::TField& retiro = contrato.FieldByName("FEC_DEJA"); !retiro.IsNull())
-        return retiro.AsDateTime() - desde;
-    if (const plat::TField& vence = contrato.FieldByName("FEC_VENC"); !vence.IsNull())
-        return vence.AsDateTime() - desde;
+    const long double from = contract.FieldByName("FEC_INGR").AsDateTime();
+    if (firstUpper(contract.FieldByName("IND_ACTI").AsString()) == 'A')
+        return end - from;
+    if (const plat::TField& leaving = contract.FieldByName("FEC_DEJA"); !leaving.IsNull())
+        return leaving.AsDateTime() - from;
+    if (const plat::TField& expiry = contract.FieldByName("FEC_VENC"); !expiry.IsNull())
+        return expiry.AsDateTime() - from;
     return 0;
 }
 
 // Empties, forgets the field definitions and creates anew from the persistent fields.
-void Recrear(plat::TClientDataSet& ds)
+void recreate(plat::TClientDataSet& ds)
 {
     if (ds.Active()) {
         ds.EmptyDataSet();
@@ -112,12 +112,12 @@ void Recrear(plat::TClientDataSet& ds)
 
 TDtmNmQolba::TDtmNmQolba(TDtmGnLibre& gnLibre) : FGnLibre(gnLibre)
 {
-    definirConsultas();
-    crearResultados();
-    enlazarEventos();
+    defineQueries();
+    createResults();
+    linkEvents();
 }
 
-void TDtmNmQolba::definirConsultas()
+void TDtmNmQolba::defineQueries()
 {
     using namespace NmQolbaLayouts;
     using plat::ftFloat;
@@ -126,9 +126,9 @@ void TDtmNmQolba::definirConsultas()
     const std::string gprot =
         "SELECT B.VAL_ENDE, B.TIP_ENDE, B.POR_ENDE, B.COD_PARE FROM NM_GPROT A, NM_PARES B WHERE A.COD_EMPR = "
         "B.COD_EMPR AND A.COD_PARE = B.COD_PARE AND A.COD_EMPR = :CODEMPR AND A.COD_GPRO = :CODGPRO";
-    const std::string poblacion = data::PopulationStatement::Text();
-    const std::vector<TConsulta> consultas = {
-        {QryNmContr, "DtsPNmContr", poblacion, DefinirQryNmContr, {}},
+    const std::string population = data::PopulationStatement::Text();
+    const std::vector<QueryDef> queries = {
+        {QryNmContr, "DtsPNmContr", population, DefinirQryNmContr, {}},
         {QryGnDivip, "DtsPGnDivip",
          "SELECT NOM_MPIO, COD_PAIS, COD_DPTO, COD_MPIO FROM GN_DIVIP WHERE COD_MPIO <> 0 AND IND_MPIO <> 0",
          DefinirQryGnDivip, {}},
@@ -150,57 +150,57 @@ void TDtmNmQolba::definirConsultas()
          {{ftString, "PCODVARI"}, {ftSmallint, "PCODPAIS"}, {ftSmallint, "PCODEMPR"}}},
         {QryNmParco, "DtsPNmParco", {}, DefinirQryNmParco, {{ftSmallint, "PCODCONC"}}},
     };
-    for (const TConsulta& c : consultas) {
-        c.Qry.SetProviderName(c.Proveedor);
+    for (const QueryDef& c : queries) {
+        c.Qry.SetProviderName(c.Provider);
         c.Qry.AutoApply = false;  // read only: nothing here is ever posted back
-        if (!c.Sentencia.empty())
-            c.Qry.SetCommandText(std::string(c.Sentencia));
-        for (const auto& [tipo, nombre] : c.Parametros)
-            c.Qry.Params().CreateParam(tipo, nombre);
-        c.Campos(c.Qry);
+        if (!c.Statement.empty())
+            c.Qry.SetCommandText(std::string(c.Statement));
+        for (const auto& [type, name] : c.Params)
+            c.Qry.Params().CreateParam(type, name);
+        c.Fields(c.Qry);
     }
 }
 
-void TDtmNmQolba::crearResultados()
+void TDtmNmQolba::createResults()
 {
     NmQolbaLayouts::DefinirCdsQolbe(cdsQolbe);
     NmQolbaLayouts::DefinirCdsDetProto(cdsDetProto);
     NmQolbaLayouts::DefinirCdsQolbe1(cdsQolbe1);
     NmQolbaLayouts::DefinirCdsDetProto1(cdsDetProto1);
     NmQolbaLayouts::DefinirCdsCalBase(cdsCalBase);
-    Recrear(cdsQolbe);
-    Recrear(cdsDetProto);
+    recreate(cdsQolbe);
+    recreate(cdsDetProto);
     cdsQolbe1.CreateDataSet();
     cdsDetProto1.CreateDataSet();
     cdsCalBase.CreateDataSet();
 }
 
-void TDtmNmQolba::enlazarEventos()
+void TDtmNmQolba::linkEvents()
 {
-    QryNmContr.OnCalcFields = [this](plat::TClientDataSet& ds) { calcularCampos(ds); };
-    QryNmContr.AfterScroll = [this](plat::TClientDataSet&) { posicionarResultado(); };
+    QryNmContr.OnCalcFields = [this](plat::TClientDataSet& ds) { calculateFields(ds); };
+    QryNmContr.AfterScroll = [this](plat::TClientDataSet&) { locateResult(); };
     QryNmContr.AfterOpen = [this](plat::TClientDataSet& ds) {
         if (OnTituloEmpleados)
             OnTituloEmpleados(plat::Format("Empleados (%d)", {Variant(int32_t{ds.RecordCount()})}));
     };
-    QryNmContr.BeforeOpen = [this](plat::TClientDataSet&) { FAntiguedadesDe.reset(); };
+    QryNmContr.BeforeOpen = [this](plat::TClientDataSet&) { FSenioritiesFor.reset(); };
     QryNmContr.AfterClose = [this](plat::TClientDataSet&) {
-        FAntiguedadesDe.reset();
+        FSenioritiesFor.reset();
         if (OnTituloEmpleados)
             OnTituloEmpleados("Empleados (0)");
     };
-    QryNmContr.FieldByName("REG_CESA").OnGetText = [](plat::TField& f, std::string& texto, bool) {
-        texto = TextoRegCesa(f.AsString());
+    QryNmContr.FieldByName("REG_CESA").OnGetText = [](plat::TField& f, std::string& text, bool) {
+        text = TextoRegCesa(f.AsString());
     };
-    cdsQolbe.AfterScroll = [this](plat::TClientDataSet&) { filtrarDetalle(); };
+    cdsQolbe.AfterScroll = [this](plat::TClientDataSet&) { filterDetail(); };
 }
 
-void TDtmNmQolba::SetConnection(data::SDCOMConnection& conexion)
+void TDtmNmQolba::SetConnection(data::SDCOMConnection& connection)
 {
-    FConexion = &conexion;
+    FConnection = &connection;
     for (data::SClientDataSet* q : {&QryNmContr, &QryGnDivip, &QryNmEparc, &QryGnEmpre, &QryNmContrRpt, &QryNmAntigu,
                                     &QryCountNmProto, &QryGnWebse, &qryDetProto, &QryGprot, &QryGnDigif, &QryNmParco})
-        q->RemoteServer = &conexion;
+        q->RemoteServer = &connection;
 }
 
 void TDtmNmQolba::PrepareForCompany(int16_t company, const std::string& user, const std::string& engine)
@@ -222,36 +222,36 @@ std::vector<std::string> TDtmNmQolba::SentenciaDetProtoOra()
 
 std::string TDtmNmQolba::SentenciaDetProtoMssql()
 {
-    std::string linea;
+    std::string line;
     for (std::string_view l : kDetProtoOra)
-        linea += (linea.empty() ? "" : " ") + plat::Trim(l);
-    return linea;
+        line += (line.empty() ? "" : " ") + plat::Trim(l);
+    return line;
 }
 
 void TDtmNmQolba::AbrirDetProto()
 {
     qryDetProto.Close();
     if (gStMotor == "ORA") {
-        data::TStringList lineas(SentenciaDetProtoOra());
-        qryDetProto.SetSQL(lineas);
+        data::TStringList lines(SentenciaDetProtoOra());
+        qryDetProto.SetSQL(lines);
     } else if (gStMotor == "MSSQL") {
         qryDetProto.SetCommandText(SentenciaDetProtoMssql());
     }
-    const bool hayParametros = QryNmEparc.Active() && !QryNmEparc.IsEmpty();
+    const bool hasParameters = QryNmEparc.Active() && !QryNmEparc.IsEmpty();
     qryDetProto.Params().ParamByName("COD_EMPR").SetAsSmallInt(gSmCodEmpr);
     qryDetProto.Params().ParamByName("COD_PROT").SetAsSmallInt(
-        static_cast<int16_t>(hayParametros ? QryNmEparc.FieldByName("COD_BASE").AsInteger() : 0));
+        static_cast<int16_t>(hasParameters ? QryNmEparc.FieldByName("COD_BASE").AsInteger() : 0));
     qryDetProto.Open();
-    leerConceptos();
+    readConcepts();
 }
 
-void TDtmNmQolba::leerConceptos()
+void TDtmNmQolba::readConcepts()
 {
-    FConceptos.clear();
+    FConcepts.clear();
     for (qryDetProto.First(); !qryDetProto.Eof(); qryDetProto.Next())
-        FConceptos.push_back({static_cast<int16_t>(qryDetProto.FieldByName("COD_CONC").AsInteger()),
-                              qryDetProto.FieldByName("NOM_CONC").AsString(),
-                              qryDetProto.FieldByName("TIP_CONC").AsString()});
+        FConcepts.push_back({static_cast<int16_t>(qryDetProto.FieldByName("COD_CONC").AsInteger()),
+                             qryDetProto.FieldByName("NOM_CONC").AsString(),
+                             qryDetProto.FieldByName("TIP_CONC").AsString()});
 }
 
 Variant TDtmNmQolba::VerDigiFlags(int16_t pSmCodEmpr, const std::string& pStCodVari)
@@ -261,17 +261,17 @@ Variant TDtmNmQolba::VerDigiFlags(int16_t pSmCodEmpr, const std::string& pStCodV
         // used on its own reads it here.
         if (!QryGnEmpre.Active())
             FGnLibre.ReConsultar(QryGnEmpre, {Variant(pSmCodEmpr)});
-        const int16_t pais =
+        const int16_t country =
             static_cast<int16_t>(QryGnEmpre.IsEmpty() ? 0 : QryGnEmpre.FieldByName("pai_empr").AsInteger());
         QryGnDigif.Close();
         QryGnDigif.Params().ParamByName("PCODVARI").SetAsString(pStCodVari);
-        QryGnDigif.Params().ParamByName("PCODPAIS").SetAsSmallInt(pais);
+        QryGnDigif.Params().ParamByName("PCODPAIS").SetAsSmallInt(country);
         QryGnDigif.Params().ParamByName("PCODEMPR").SetAsSmallInt(pSmCodEmpr);
         QryGnDigif.Open();
         QryGnDigif.First();
-        Variant valor(QryGnDigif.IsEmpty() ? std::string("0") : plat::Trim(QryGnDigif.FieldByName("VAL_VARI").AsString()));
+        Variant value(QryGnDigif.IsEmpty() ? std::string("0") : plat::Trim(QryGnDigif.FieldByName("VAL_VARI").AsString()));
         QryGnDigif.Close();
-        return valor;
+        return value;
     } catch (const std::exception& e) {
         QryGnDigif.Close();
         throw plat::Exception("Error leyendo DIGIFLAG " + plat::QuotedStr(pStCodVari) + ": " + e.what());
@@ -280,34 +280,34 @@ Variant TDtmNmQolba::VerDigiFlags(int16_t pSmCodEmpr, const std::string& pStCodV
 
 TBaseCalculo TDtmNmQolba::PedirBaseCalculo()
 {
-    if (FConexion == nullptr)
+    if (FConnection == nullptr)
         throw plat::Exception("TDtmNmQolba: no hay conexión con el servidor de aplicaciones");
-    const bool hayParametros = QryNmEparc.Active() && !QryNmEparc.IsEmpty();
-    auto codigo = [&](const char* campo) {
-        return Variant(static_cast<int16_t>(hayParametros ? QryNmEparc.FieldByName(campo).AsInteger() : 0));
+    const bool hasParameters = QryNmEparc.Active() && !QryNmEparc.IsEmpty();
+    auto code = [&](const char* field) {
+        return Variant(static_cast<int16_t>(hasParameters ? QryNmEparc.FieldByName(field).AsInteger() : 0));
     };
-    const Variant parametros = plat::VarArrayOf({
+    const Variant params = plat::VarArrayOf({
         Variant(qryDetProto.CommandText()),
         Variant(gSmCodEmpr),
-        codigo("COD_BASE"),
-        codigo("COD_DELI"),
+        code("COD_BASE"),
+        code("COD_DELI"),
         Variant::FromDate(gDtFecInic),
         Variant::FromDate(gDtFecFina),
         Variant(QryNmContr.FieldByName("COD_EMPL").AsFloat()),
         Variant(QryNmContr.FieldByName("NRO_CONT").AsString()),
         Variant(gStTipoReporte),  // our server's extra: the kind of payroll
     });
-    std::vector<Variant> args = {parametros, Variant(std::vector<Variant>{}), Variant("")};
-    const int32_t numero = FConexion->AppServer().Call("ValidaIngLey", args).AsInteger();
+    std::vector<Variant> args = {params, Variant(std::vector<Variant>{}), Variant("")};
+    const int32_t number = FConnection->AppServer().Call("ValidaIngLey", args).AsInteger();
 
     TBaseCalculo base;
-    base.Resultado = numero;
+    base.Resultado = number;
     base.Mensaje = args[2].IsEmptyOrNull() ? std::string() : args[2].ToText();
-    const bool hayPaquete = args[1].IsArray() && !args[1].Elements().empty();
-    if (!hayPaquete && numero != 0)
+    const bool hasPacket = args[1].IsArray() && !args[1].Elements().empty();
+    if (!hasPacket && number != 0)
         throw plat::Exception("ValidaIngLey: el servidor no devolvió la base de cálculo");
     // A failure may come without a packet: its message is what the contract shows.
-    if (hayPaquete)
+    if (hasPacket)
         plat::LoadDataPacket(cdsCalBase, args[1].Elements()[0].ToText());
     else
         cdsCalBase.EmptyDataSet();
@@ -322,51 +322,51 @@ TBaseCalculo TDtmNmQolba::PedirBaseCalculo()
 
 void TDtmNmQolba::CalcNivEndeud()
 {
-    TContratoNivEndeud contrato;
-    contrato.CodEmpl = QryNmContr.FieldByName("COD_EMPL").AsFloat();
-    contrato.NroCont = QryNmContr.FieldByName("NRO_CONT").AsString();
-    contrato.RecNo = QryNmContr.RecNo();
-    contrato.ApeEmpl = QryNmContr.FieldByName("APE_EMPL").AsString();
-    contrato.NomEmpl = QryNmContr.FieldByName("NOM_EMPL").AsString();
-    contrato.NomCarg = QryNmContr.FieldByName("NOM_CARG").AsString();
-    contrato.NomCcos = QryNmContr.FieldByName("NOM_CCOS").AsString();
+    TContratoNivEndeud contract;
+    contract.CodEmpl = QryNmContr.FieldByName("COD_EMPL").AsFloat();
+    contract.NroCont = QryNmContr.FieldByName("NRO_CONT").AsString();
+    contract.RecNo = QryNmContr.RecNo();
+    contract.ApeEmpl = QryNmContr.FieldByName("APE_EMPL").AsString();
+    contract.NomEmpl = QryNmContr.FieldByName("NOM_EMPL").AsString();
+    contract.NomCarg = QryNmContr.FieldByName("NOM_CARG").AsString();
+    contract.NomCcos = QryNmContr.FieldByName("NOM_CCOS").AsString();
     if (!QryNmContr.FieldByName("FEC_INGR").IsNull())
-        contrato.FecIngr = QryNmContr.FieldByName("FEC_INGR").AsDateTime();
+        contract.FecIngr = QryNmContr.FieldByName("FEC_INGR").AsDateTime();
 
     FGnLibre.ReConsultar(QryGprot, {Variant(gSmCodEmpr), QryNmContr.FieldByName("COD_GPRO").AsVariant()});
 
-    FEntrada = TEntradaNivEndeud{};
-    FEntrada.Contrato = std::move(contrato);
+    FInput = TEntradaNivEndeud{};
+    FInput.Contrato = std::move(contract);
     if (!QryGprot.IsEmpty())
-        FEntrada.Parametro = TParametroEndeud{QryGprot.FieldByName("VAL_ENDE").AsFloat(),
-                                              QryGprot.FieldByName("TIP_ENDE").AsString(),
-                                              QryGprot.FieldByName("POR_ENDE").AsFloat()};
-    FEntrada.ValDdly =
+        FInput.Parametro = TParametroEndeud{QryGprot.FieldByName("VAL_ENDE").AsFloat(),
+                                            QryGprot.FieldByName("TIP_ENDE").AsString(),
+                                            QryGprot.FieldByName("POR_ENDE").AsFloat()};
+    FInput.ValDdly =
         QryNmEparc.Active() && !QryNmEparc.IsEmpty() ? QryNmEparc.FieldByName("VAL_DDLY").AsString() : std::string();
-    FEntrada.DoDigifPorEnde = gDoDigifPorEnde;
-    FEntrada.DigifIlegible = FDigifIlegible;
-    FEntrada.Conceptos = FConceptos;
-    FEntrada.FecInic = gDtFecInic;
-    FEntrada.FecFina = gDtFecFina;
-    FEntrada.PedirBase = [this] { return PedirBaseCalculo(); };
-    FEntrada.EsConceptoLey = [this](int16_t codConc) {
-        FGnLibre.ReConsultar(QryNmParco, {Variant(codConc)});
+    FInput.DoDigifPorEnde = gDoDigifPorEnde;
+    FInput.DigifIlegible = FDigifUnreadable;
+    FInput.Conceptos = FConcepts;
+    FInput.FecInic = gDtFecInic;
+    FInput.FecFina = gDtFecFina;
+    FInput.PedirBase = [this] { return PedirBaseCalculo(); };
+    FInput.EsConceptoLey = [this](int16_t conceptCode) {
+        FGnLibre.ReConsultar(QryNmParco, {Variant(conceptCode)});
         return !QryNmParco.IsEmpty();
     };
 
     try {
-        ::CalcNivEndeud(FEntrada, FResultado, FInfoWindow);
+        ::CalcNivEndeud(FInput, FResult, FInfoWindow);
     } catch (...) {
         // The detail rows made before the failure stay, as they would have been posted.
-        AgregarDetalleProto(cdsDetProto, FResultado);
+        AgregarDetalleProto(cdsDetProto, FResult);
         throw;
     }
-    AgregarDetalleProto(cdsDetProto, FResultado);
-    gExEgrnley = FResultado.Cifras.ExEgrnley;
-    gExMaxEnde = FResultado.Cifras.ValMaxi;
-    gExValDesliText = FResultado.ExValDesliText;
-    if (FResultado.ExValDesliTextResumen)
-        gExValDesliTextResumen = *FResultado.ExValDesliTextResumen;
+    AgregarDetalleProto(cdsDetProto, FResult);
+    gExEgrnley = FResult.Cifras.ExEgrnley;
+    gExMaxEnde = FResult.Cifras.ValMaxi;
+    gExValDesliText = FResult.ExValDesliText;
+    if (FResult.ExValDesliTextResumen)
+        gExValDesliTextResumen = *FResult.ExValDesliTextResumen;
 }
 
 // ---- The whole population -----------------------------------------------------------
@@ -382,26 +382,26 @@ void TDtmNmQolba::GenerarDatosReporte()
     } const release{FInfoWindow};
     if (FInfoWindow)
         FInfoWindow->Inicializar(QryNmContr.Active() ? QryNmContr.RecordCount() : 0, true);
-    estado("Generando datos de reporte.");
+    status("Generando datos de reporte.");
     try {
         cdsDetProto.EmptyDataSet();
         cdsQolbe.EmptyDataSet();
         FGnLibre.ReConsultar(QryNmEparc, {Variant(gSmCodEmpr)});
         const TPorcentajeDigif digif = LeerPorcentajeDigif(VerDigiFlags(gSmCodEmpr, kBanderaPorEnde).ToText());
         gDoDigifPorEnde = digif.Valor;
-        FDigifIlegible = digif.Ilegible;
+        FDigifUnreadable = digif.Ilegible;
         AbrirDetProto();
 
         QryNmContr.SetFiltered(false);
         QryNmContr.SetFilter("");
         QryNmContr.First();
-        estado("Calculando Ingresos/Egresos...");
+        status("Calculando Ingresos/Egresos...");
         while (!QryNmContr.Eof() && (!FInfoWindow || FInfoWindow->ContinuarProceso())) {
             if (FInfoWindow)
                 FInfoWindow->NombreItemActual(QryNmContr.FieldByName("COD_EMPL").AsString(), QryNmContr.RecNo());
             try {
                 CalcNivEndeud();
-                agregarResultado();
+                appendResult();
             } catch (...) {
                 QryNmContr.Next();
                 if (FInfoWindow)
@@ -424,7 +424,7 @@ void TDtmNmQolba::GenerarDatosReporte()
 
 void TDtmNmQolba::finishGeneration(const std::string& error)
 {
-    estado("Generación de datos finalizada.");
+    status("Generación de datos finalizada.");
     if (!FInfoWindow)
         return;
     if (!error.empty())
@@ -432,81 +432,81 @@ void TDtmNmQolba::finishGeneration(const std::string& error)
     FInfoWindow->Finalizar();
 }
 
-void TDtmNmQolba::agregarResultado() { AgregarResultadoQolbe(cdsQolbe, FEntrada, FResultado); }
+void TDtmNmQolba::appendResult() { AgregarResultadoQolbe(cdsQolbe, FInput, FResult); }
 
-void TDtmNmQolba::estado(const std::string& texto) const
+void TDtmNmQolba::status(const std::string& text) const
 {
     if (FInfoWindow)
-        FInfoWindow->MensajeDelProceso(texto);
+        FInfoWindow->MensajeDelProceso(text);
 }
 
 // ---- Population fields ----------------------------------------------------------------
 
-void TDtmNmQolba::calcularCampos(plat::TClientDataSet& ds)
+void TDtmNmQolba::calculateFields(plat::TClientDataSet& ds)
 {
     ds.FieldByName("DtfNombres")
         .SetAsString(plat::Trim(ds.FieldByName("NOM_EMPL").AsString()) + " " +
                      plat::Trim(ds.FieldByName("APE_EMPL").AsString()));
-    std::string municipio;
+    std::string municipality;
     if (QryGnDivip.Active()) {
-        const Variant nombre = QryGnDivip.Lookup(
+        const Variant name = QryGnDivip.Lookup(
             "COD_PAIS;COD_DPTO;COD_MPIO",
             plat::VarArrayOf({ds.FieldByName("PAI_RESI").AsVariant(), ds.FieldByName("DTO_RESI").AsVariant(),
                               ds.FieldByName("MPI_RESI").AsVariant()}),
             "NOM_MPIO");
-        if (!nombre.IsEmptyOrNull())
-            municipio = nombre.ToText();
+        if (!name.IsEmptyOrNull())
+            municipality = name.ToText();
     }
-    ds.FieldByName("DtfMpi_Resi").SetAsString(municipio);
+    ds.FieldByName("DtfMpi_Resi").SetAsString(municipality);
     if (QryNmContrRpt.RemoteServer != nullptr && !ds.FieldByName("COD_EMPL").IsNull())
         ds.FieldByName("DtfAntigu").SetAsString(FormatearAntiguedad(AnosAntiguedad(ds.FieldByName("COD_EMPL").AsExtended())));
 }
 
 long double TDtmNmQolba::AnosAntiguedad(long double pExCodEmpl)
 {
-    const std::pair<int16_t, plat::TDateTime> de{gSmCodEmpr, gDtFecFina};
-    if (FAntiguedadesDe != de && QryNmContr.Active() && QryNmContr.RecordCount() >= AntiguedadEnLote)
-        cargarAntiguedades();
-    if (FAntiguedadesDe == de) {
-        const auto dias = FAntiguedades.find(static_cast<int64_t>(pExCodEmpl));
-        return dias == FAntiguedades.end() ? 0 : dias->second;
+    const std::pair<int16_t, plat::TDateTime> key{gSmCodEmpr, gDtFecFina};
+    if (FSenioritiesFor != key && QryNmContr.Active() && QryNmContr.RecordCount() >= AntiguedadEnLote)
+        loadSeniorities();
+    if (FSenioritiesFor == key) {
+        const auto days = FSeniorities.find(static_cast<int64_t>(pExCodEmpl));
+        return days == FSeniorities.end() ? 0 : days->second;
     }
     FGnLibre.ReConsultar(QryNmContrRpt, {Variant(gSmCodEmpr), Variant(static_cast<double>(pExCodEmpl))});
-    long double dias = 0;
+    long double days = 0;
     for (QryNmContrRpt.First(); !QryNmContrRpt.Eof(); QryNmContrRpt.Next())
-        dias += DiasContrato(QryNmContrRpt, gDtFecFina);
-    return dias;
+        days += contractDays(QryNmContrRpt, gDtFecFina);
+    return days;
 }
 
 // One statement for every contract of the company, in the per-employee
 // statement's order, so each employee's days add up in the same order.
-void TDtmNmQolba::cargarAntiguedades()
+void TDtmNmQolba::loadSeniorities()
 {
-    FAntiguedades.clear();
+    FSeniorities.clear();
     FGnLibre.ReConsultar(QryNmAntigu, {Variant(gSmCodEmpr)});
-    const plat::TField& empleado = QryNmAntigu.FieldByName("COD_EMPL");
+    const plat::TField& employee = QryNmAntigu.FieldByName("COD_EMPL");
     for (QryNmAntigu.First(); !QryNmAntigu.Eof(); QryNmAntigu.Next())
-        FAntiguedades[static_cast<int64_t>(empleado.AsExtended())] += DiasContrato(QryNmAntigu, gDtFecFina);
+        FSeniorities[static_cast<int64_t>(employee.AsExtended())] += contractDays(QryNmAntigu, gDtFecFina);
     QryNmAntigu.Close();
-    FAntiguedadesDe = {gSmCodEmpr, gDtFecFina};
+    FSenioritiesFor = {gSmCodEmpr, gDtFecFina};
 }
 
 std::string TDtmNmQolba::FormatearAntiguedad(long double pExDias)
 {
-    return plat::FormatFloat(kMascaraAntiguedad, pExDias / kDiasAno);
+    return plat::FormatFloat(kSeniorityMask, pExDias / kDaysPerYear);
 }
 
 std::string TDtmNmQolba::TextoRegCesa(const std::string& pStCodigo)
 {
-    for (const TRegimen& r : kRegimenes)
-        if (r.Codigo == pStCodigo)
-            return std::string(r.Texto);
+    for (const Regime& r : kRegimes)
+        if (r.Code == pStCodigo)
+            return std::string(r.Text);
     return {};
 }
 
 // ---- Coupling of population, result and detail ------------------------------------------
 
-void TDtmNmQolba::posicionarResultado()
+void TDtmNmQolba::locateResult()
 {
     if (!cdsQolbe.Active() || QryNmContr.IsEmpty())
         return;
@@ -514,13 +514,13 @@ void TDtmNmQolba::posicionarResultado()
                                                            QryNmContr.FieldByName("NRO_CONT").AsVariant()}));
 }
 
-void TDtmNmQolba::filtrarDetalle()
+void TDtmNmQolba::filterDetail()
 {
-    const plat::TField& empleado = cdsQolbe.FieldByName("COD_EMPL");
-    const plat::TField& contrato = cdsQolbe.FieldByName("NRO_CONT");
-    if (!plat::Trim(empleado.AsString()).empty() && !plat::Trim(contrato.AsString()).empty())
+    const plat::TField& employee = cdsQolbe.FieldByName("COD_EMPL");
+    const plat::TField& contract = cdsQolbe.FieldByName("NRO_CONT");
+    if (!plat::Trim(employee.AsString()).empty() && !plat::Trim(contract.AsString()).empty())
         cdsDetProto.SetFilter(plat::Format("((COD_EMPL = %s) AND (NRO_CONT = %s))",
-                                           {Variant(empleado.AsString()), Variant(plat::QuotedStr(contrato.AsString()))}));
+                                           {Variant(employee.AsString()), Variant(plat::QuotedStr(contract.AsString()))}));
     if (!plat::Trim(cdsDetProto.Filter()).empty())
         cdsDetProto.SetFiltered(true);
 }
@@ -537,7 +537,7 @@ void TDtmNmQolba::frxRptResumidoGetValue(const std::string& pStNombre, Variant& 
     getValue(true, pStNombre, pVaValor);
 }
 
-void TDtmNmQolba::getValue(bool resumen, const std::string& pStNombre, Variant& pVaValor) const
+void TDtmNmQolba::getValue(bool summary, const std::string& pStNombre, Variant& pVaValor) const
 {
     const std::vector<std::pair<std::string_view, std::function<Variant()>>> variables = {
         {"gStDateFormat", [] { return Variant(plat::CurrentFormatSettings().shortDateFormat); }},
@@ -547,7 +547,7 @@ void TDtmNmQolba::getValue(bool resumen, const std::string& pStNombre, Variant& 
         {"gExValor", [this] { return Variant(gExValor); }},
         {"gExValorTxt", [this] { return Variant(gExValorTxt); }},
         {"gExValDesli", [this] { return Variant(gExValDesli); }},
-        {"gExValDesliText", [this, resumen] { return Variant(resumen ? gExValDesliTextResumen : gExValDesliText); }},
+        {"gExValDesliText", [this, summary] { return Variant(summary ? gExValDesliTextResumen : gExValDesliText); }},
         {"gExMaxEnde", [this] { return Variant(gExMaxEnde); }},
         {"gBlCheck", [this] { return Variant(gBlCheck); }},
         {"gDoDigifPorEnde", [this] { return Variant(gDoDigifPorEnde); }},
@@ -555,13 +555,13 @@ void TDtmNmQolba::getValue(bool resumen, const std::string& pStNombre, Variant& 
         {"gDtFecFina", [this] { return Variant::FromDate(gDtFecFina); }},
         {"gExEgrnley", [this] { return Variant(gExEgrnley); }},
     };
-    if (!resumen && pStNombre == "gStDesley") {
+    if (!summary && pStNombre == "gStDesley") {
         pVaValor = Variant(gStDesley);
         return;
     }
-    for (const auto& [nombre, valor] : variables)
-        if (nombre == pStNombre) {
-            pVaValor = valor();
+    for (const auto& [name, value] : variables)
+        if (name == pStNombre) {
+            pVaValor = value();
             return;
         }
 }

@@ -98,7 +98,7 @@ public:
     plat::TClientDataSet cdsCalBase{"cdsCalBase"};
 
     // The remote queries' RemoteServer.
-    void SetConnection(data::SDCOMConnection& conexion);
+    void SetConnection(data::SDCOMConnection& connection);
 
     // The session values and what a run and the templates read of the
     // company (QryGnEmpre, QryNmEparc, QryGnDivip), over the connection.
@@ -140,14 +140,14 @@ public:
     IReporteFRX* Reporte = nullptr;  // not owned
     // The templates' captions in the user's language (set with the form's
     // translation); nothing keeps a caption as it is.
-    std::function<std::optional<std::string>(const std::string& texto)> TraducirTextoReporte;
+    std::function<std::optional<std::string>(const std::string& text)> TraducirTextoReporte;
 
     // The templates' variables; a name neither knows leaves pVaValor untouched.
     void frxRptDetalladoGetValue(const std::string& pStNombre, plat::Variant& pVaValor) const;
     void frxRptResumidoGetValue(const std::string& pStNombre, plat::Variant& pVaValor) const;
 
-    const TEntradaNivEndeud& UltimaEntrada() const { return FEntrada; }
-    const TResultadoNivEndeud& UltimoResultado() const { return FResultado; }
+    const TEntradaNivEndeud& UltimaEntrada() const { return FInput; }
+    const TResultadoNivEndeud& UltimoResultado() const { return FResult; }
 
     // The concept-list statements by engine, exactly as they are sent.
     static std::vector<std::string> SentenciaDetProtoOra();
@@ -155,28 +155,28 @@ public:
 
 private:
     // The listing's level of cdsQolbe's current row, as a share (0.08 for 8 %).
-    double NivelDelListado();
-    void definirConsultas();
-    void crearResultados();
-    void enlazarEventos();
-    void calcularCampos(plat::TClientDataSet& ds);
-    void cargarAntiguedades();
-    void posicionarResultado();
-    void filtrarDetalle();
-    void leerConceptos();
-    void agregarResultado();
-    void estado(const std::string& texto) const;
+    double listingLevel();
+    void defineQueries();
+    void createResults();
+    void linkEvents();
+    void calculateFields(plat::TClientDataSet& ds);
+    void loadSeniorities();
+    void locateResult();
+    void filterDetail();
+    void readConcepts();
+    void appendResult();
+    void status(const std::string& text) const;
     void finishGeneration(const std::string& error);
-    void getValue(bool resumen, const std::string& pStNombre, plat::Variant& pVaValor) const;
+    void getValue(bool summary, const std::string& pStNombre, plat::Variant& pVaValor) const;
 
     TDtmGnLibre& FGnLibre;
-    data::SDCOMConnection* FConexion = nullptr;
+    data::SDCOMConnection* FConnection = nullptr;
     IProcessInfoWindow* FInfoWindow = nullptr;  // while a generation runs
-    std::vector<TConceptoProto> FConceptos;
-    std::optional<std::string> FDigifIlegible;  // the generation's override text, when it is no number
-    TEntradaNivEndeud FEntrada;
-    TResultadoNivEndeud FResultado;
+    std::vector<TConceptoProto> FConcepts;
+    std::optional<std::string> FDigifUnreadable;  // the generation's override text, when it is no number
+    TEntradaNivEndeud FInput;
+    TResultadoNivEndeud FResult;
     // Days per employee for the open population, the company and period end they were read for.
-    std::unordered_map<int64_t, long double> FAntiguedades;
-    std::optional<std::pair<int16_t, plat::TDateTime>> FAntiguedadesDe;
+    std::unordered_map<int64_t, long double> FSeniorities;
+    std::optional<std::pair<int16_t, plat::TDateTime>> FSenioritiesFor;
 };

@@ -12,30 +12,30 @@ void TDtmNmQolba::GenerarListadoExcel()
     cdsQolbe.SetFilter("");
     cdsQolbe.First();
 
-    TscExcelExport exportador;
-    exportador.Dataset = &cdsQolbe;
-    exportador.ExcelVisible = false;
-    exportador.FileName = gStArchivoExcel;
-    exportador.WorkSheetTitle = "Nivel Endeudamiento";
-    exportador.ShowExcelAfterExport = gBoAbrirExcel;
-    exportador.VentanaEspera = VentanaEspera;
-    exportador.Abridor = AbridorArchivo;
-    exportador.CampoMarcado = "VAL_DISP";  // no capacity left: the rows the picture counts so
-    exportador.Calculadas["NIV_ENDE"] = {[this] { return NivelDelListado(); }, "##0.00%"};
+    TscExcelExport exporter;
+    exporter.Dataset = &cdsQolbe;
+    exporter.ExcelVisible = false;
+    exporter.FileName = gStArchivoExcel;
+    exporter.WorkSheetTitle = "Nivel Endeudamiento";
+    exporter.ShowExcelAfterExport = gBoAbrirExcel;
+    exporter.VentanaEspera = VentanaEspera;
+    exporter.Abridor = AbridorArchivo;
+    exporter.CampoMarcado = "VAL_DISP";  // no capacity left: the rows the picture counts so
+    exporter.Calculadas["NIV_ENDE"] = {[this] { return listingLevel(); }, "##0.00%"};
     for (int i = 0; i < cdsQolbe.FieldCount(); ++i)
         if (cdsQolbe.Fields(i).Visible)
-            exportador.Campos.push_back(cdsQolbe.Fields(i).FieldName());
-    exportador.ExportDataSet();
+            exporter.Campos.push_back(cdsQolbe.Fields(i).FieldName());
+    exporter.ExportDataSet();
 }
 
 // The column mixes fractions ("P", "A") with percentages (the others) as
 // stored; the sheet shows them all as a share, like the two percentages.
-double TDtmNmQolba::NivelDelListado()
+double TDtmNmQolba::listingLevel()
 {
-    const plat::Variant clave(std::vector<plat::Variant>{cdsQolbe.FieldByName("COD_EMPL").AsVariant(),
-                                                         cdsQolbe.FieldByName("NRO_CONT").AsVariant()});
-    const plat::Variant tipo = QryNmContr.Active() ? QryNmContr.Lookup("COD_EMPL;NRO_CONT", clave, "TIP_ENDE")
+    const plat::Variant key(std::vector<plat::Variant>{cdsQolbe.FieldByName("COD_EMPL").AsVariant(),
+                                                       cdsQolbe.FieldByName("NRO_CONT").AsVariant()});
+    const plat::Variant type = QryNmContr.Active() ? QryNmContr.Lookup("COD_EMPL;NRO_CONT", key, "TIP_ENDE")
                                                    : plat::Variant::Null();
-    const std::string tipEnde = tipo.IsEmptyOrNull() ? std::string() : tipo.AsString();
+    const std::string tipEnde = type.IsEmptyOrNull() ? std::string() : type.AsString();
     return NivelEnPorcentaje(cdsQolbe.FieldByName("NIV_ENDE").AsFloat(), tipEnde) / 100;
 }
