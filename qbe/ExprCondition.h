@@ -6,21 +6,21 @@
 // plat::EConvertError with a Spanish message. Nothing is cleaned up: a
 // condition is written whole or refused.
 //
-//   condición   := y { OR y }
-//   y           := no { AND no }
-//   no          := NOT no | predicado
-//   predicado   := concat [ comparador concat | IS [NOT] NULL
-//                         | [NOT] IN "(" concat { "," concat } ")"
-//                         | [NOT] BETWEEN concat AND concat
-//                         | [NOT] LIKE concat [ ESCAPE 'c' ] ]
-//   concat      := suma { "||" suma }
-//   suma        := término { ("+" | "-") término }
-//   término     := factor { ("*" | "/") factor }
-//   factor      := "-" factor | primario
-//   primario    := número | 'texto' | campo | función "(" concat { "," concat } ")"
-//                | [EXPR] "(" condición ")"
-//   comparador  := "=" | "<>" | "<" | "<=" | ">" | ">="
-//   función     := UPPER | LOWER | TRIM | LENGTH | SUBSTR | ABS | ROUND | COALESCE | NVL
+//   condition     := conjunction { OR conjunction }
+//   conjunction   := negation { AND negation }
+//   negation      := NOT negation | predicate
+//   predicate     := concatenation [ comparison concatenation | IS [NOT] NULL
+//                    | [NOT] IN "(" concatenation { "," concatenation } ")"
+//                    | [NOT] BETWEEN concatenation AND concatenation
+//                    | [NOT] LIKE concatenation [ ESCAPE 'c' ] ]
+//   concatenation := sum { "||" sum }
+//   sum           := term { ("+" | "-") term }
+//   term          := factor { ("*" | "/") factor }
+//   factor        := "-" factor | primary
+//   primary       := number | 'text' | field | function "(" concatenation { "," concatenation } ")"
+//                  | [EXPR] "(" condition ")"
+//   comparison    := "=" | "<>" | "<" | "<=" | ">" | ">="
+//   function      := UPPER | LOWER | TRIM | LENGTH | SUBSTR | ABS | ROUND | COALESCE | NVL
 //
 // Every value has a type (text, number, date, condition) and each operator
 // takes its own: both engines then read it alike. What is written

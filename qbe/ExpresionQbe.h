@@ -20,13 +20,13 @@ enum class TTipoOperando {
 
 // The text that follows a field reference in a condition, as the dialog's
 // operators build it: "> 100", "<> 'X'", "IS NOT NULL", "IN (1, 2)",
-// "between 1 and 5", "not between ...", "= 5 or X.B = 6". `campos` are the
+// "between 1 and 5", "not between ...", "= 5 or X.B = 6". `fields` are the
 // field references an expression may name (any letter case). Returns the
 // text as the statement writes it: date literals as FechaSql writes them
-// (with `formatoFecha`), and in numeric rows "1,5" (the session's decimal
+// (with `dateFormat`), and in numeric rows "1,5" (the session's decimal
 // comma, outside an IN list) as 1.5.
-std::string ValidarComparacion(std::string_view text, TTipoOperando tipo, const std::vector<std::string>& campos,
-                               std::string_view formatoFecha = {});
+std::string ValidarComparacion(std::string_view text, TTipoOperando kind, const std::vector<std::string>& fields,
+                               std::string_view dateFormat = {});
 
 // A typed number as SQL writes it: the session's decimal separator or the
 // point before the decimals ("1067625,5" gives "1067625.5"), no thousands
@@ -40,9 +40,9 @@ std::string NumeroSql(std::string_view text);
 // statement's literal content (unquoted): as typed when
 // it is the session's format written in full ("01/02/1980"), else ISO
 // ("2026-05-26", "2026-05-26 10:30:00"), which both databases read as that
-// date. `formatoFecha`, the format the dialog writes picked dates with, is
+// date. `dateFormat`, the format the dialog writes picked dates with, is
 // tried first. Otherwise EConvertError naming the accepted formats.
-std::string FechaSql(std::string_view text, std::string_view formatoFecha = {});
+std::string FechaSql(std::string_view text, std::string_view dateFormat = {});
 
 // The date output formats the dialog offers ("Formato Fecha").
 const std::array<std::string_view, 8>& FormatosFechaQbe();
