@@ -17,45 +17,45 @@
 
 namespace host {
 
-std::unique_ptr<TFrmNmQolba> CrearFormaPrincipal(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre,
-                                                 IFormaTraductor& traductor)
+std::unique_ptr<TFrmNmQolba> MakeMainForm(TDtmNmQolba& dtmNmQolba, TDtmGnLibre& dtmGnLibre,
+                                          IFormaTraductor& translator)
 {
-    auto forma = std::make_unique<TFrmNmQolba>(dtmNmQolba, dtmGnLibre);
-    forma->setObjectName("FrmNmQolba");
-    forma->Traductor = &traductor;
-    return forma;
+    auto form = std::make_unique<TFrmNmQolba>(dtmNmQolba, dtmGnLibre);
+    form->setObjectName("FrmNmQolba");
+    form->Traductor = &translator;
+    return form;
 }
 
-std::unique_ptr<QWidget> CrearFormaProgreso(QWidget&)
+std::unique_ptr<QWidget> MakeProgressForm()
 {
     // Its own top-level window, hidden until a task initialises it.
-    auto forma = std::make_unique<TFrmProgress>();
-    forma->setObjectName("FrmProgress");
-    return forma;
+    auto form = std::make_unique<TFrmProgress>();
+    form->setObjectName("FrmProgress");
+    return form;
 }
 
 ModuloObjetos::ModuloObjetos()
-    : traductor_(std::make_unique<TraductorServicio>()),
+    : translator_(std::make_unique<TraductorServicio>()),
       dtmGnLibre_(std::make_unique<TDtmGnLibre>()),
       dtmNmQolba_(std::make_unique<TDtmNmQolba>(*dtmGnLibre_)),
-      frmNmQolba_(CrearFormaPrincipal(*dtmNmQolba_, *dtmGnLibre_, *traductor_)),
-      frmProgress_(CrearFormaProgreso(*frmNmQolba_)),
-      rptErrores_(std::make_unique<rpt::RptErroresQt>(frmNmQolba_.get()))
+      frmNmQolba_(MakeMainForm(*dtmNmQolba_, *dtmGnLibre_, *translator_)),
+      frmProgress_(MakeProgressForm()),
+      errorReport_(std::make_unique<rpt::RptErroresQt>(frmNmQolba_.get()))
 {
     // The process-state display ticks on the event loop; a previous load's
     // display pointed at that load's controls.
     LiberarEstProc();
     SetFabricaTimerEstProc([]() -> std::unique_ptr<IEstProcTimer> { return std::make_unique<TEstProcTimerQt>(); });
-    dtmGnLibre_->ReporteErrores = rptErrores_.get();
+    dtmGnLibre_->ReporteErrores = errorReport_.get();
     // The controls' own errors end where the form's do.
-    EstablecerManejadorErrores([forma = frmNmQolba_.get()](QWidget*, const std::exception* error) {
-        forma->AppException(error);
+    EstablecerManejadorErrores([form = frmNmQolba_.get()](QWidget*, const std::exception* error) {
+        form->AppException(error);
     });
-    notas_ = std::make_unique<NotasForma>(&frmNmQolba_->DCOMCnction, lib::VariablesSesion::Modulo().gStCodUsua,
+    notes_ = std::make_unique<NotasForma>(&frmNmQolba_->DCOMCnction, lib::VariablesSesion::Modulo().gStCodUsua,
                                           frmNmQolba_->objectName().toStdString(), frmNmQolba_->TituloNotas);
-    frmNmQolba_->Notas = notas_.get();
-    dtmNmQolba_->MakeInfoWindow = [forma = frmNmQolba_.get()]() -> std::unique_ptr<IProcessInfoWindow> {
-        return std::make_unique<TFrmInfoP50>(forma);
+    frmNmQolba_->Notas = notes_.get();
+    dtmNmQolba_->MakeInfoWindow = [form = frmNmQolba_.get()]() -> std::unique_ptr<IProcessInfoWindow> {
+        return std::make_unique<TFrmInfoP50>(form);
     };
 }
 
@@ -69,15 +69,15 @@ ModuloObjetos::~ModuloObjetos()
     dtmNmQolba_->MakeInfoWindow = nullptr;
     EstablecerManejadorErrores({});
     frmNmQolba_->Notas = nullptr;
-    notas_.reset();
+    notes_.reset();
     dtmGnLibre_->ReporteErrores = nullptr;
-    rptErrores_.reset();
+    errorReport_.reset();
     frmProgress_.reset();
     frmNmQolba_->close();
     frmNmQolba_.reset();
     dtmGnLibre_.reset();
     dtmNmQolba_.reset();
-    traductor_.reset();
+    translator_.reset();
 }
 
 }  // namespace host
