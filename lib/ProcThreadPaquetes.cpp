@@ -62,8 +62,8 @@ void CopiarRegistros(plat::TClientDataSet& Destino, plat::TClientDataSet& Origen
         return;
     if (Destino.State() == plat::dsEdit || Destino.State() == plat::dsInsert)
         Destino.Cancel();
-    const plat::DisabledControls destinoGuard(Destino);
-    const plat::DisabledControls origenGuard(Origen);
+    const plat::DisabledControls targetGuard(Destino);
+    const plat::DisabledControls sourceGuard(Origen);
     const plat::TBookmark where = Origen.GetBookmark();
     for (Origen.First(); !Origen.Eof(); Origen.Next()) {
         Destino.Append();
