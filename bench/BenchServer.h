@@ -71,9 +71,9 @@ struct SeededServer {
         answer = data::LoginReply::Send(*connection, request).answer;
     }
     // The data run's session on this server's login.
-    NmQolbaDataRun::Sesion Sesion(uint8_t threads) const
+    NmQolbaDataRun::Session RunSession(uint8_t threads) const
     {
-        NmQolbaDataRun::Sesion s = NmQolbaDataRun::Sesion::FromLogin(sent, answer, 1, "", threads);
+        NmQolbaDataRun::Session s = NmQolbaDataRun::Session::FromLogin(sent, answer, 1, "", threads);
         s.Registry = &registry;
         return s;
     }

@@ -99,11 +99,11 @@ RunFigures dataRun(Fixture& f, uint8_t threads)
         NmQolbaLayouts::DefinirCdsDetProto(detail);
         NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
         NmQolbaLayouts::DefinirCdsDetProto1(detail1);
-        NmQolbaDataRun run(*f.connection, f.Sesion(threads), population, {qolbe, detail, qolbe1, detail1});
-        const NmQolbaDataRun::Resultado result = run.ObtenerDatos(kStart, kEnd, 'N');
-        r.errors = result.ConErrores;
-        if (result.ConErrores)
-            std::printf("  run with errors: %s\n", result.Mensaje.c_str());
+        NmQolbaDataRun run(*f.connection, f.RunSession(threads), population, {qolbe, detail, qolbe1, detail1});
+        const NmQolbaDataRun::Outcome result = run.Run(kStart, kEnd, 'N');
+        r.errors = result.WithErrors;
+        if (result.WithErrors)
+            std::printf("  run with errors: %s\n", result.Message.c_str());
     });
     r.contracts = population.StoredRowCount();
     r.rows = qolbe.StoredRowCount();

@@ -85,11 +85,11 @@ struct Company : bench::SeededServer {
         m.QryNmContr.SetCommandText(m.QryNmContr.CommandText() + "  AND B.COD_EMPR = 1\nORDER BY A.COD_EMPL, B.NRO_CONT\n");
         m.QryNmContr.Open();
 
-        const NmQolbaDataRun::Sesion s = Sesion(4);
+        const NmQolbaDataRun::Session s = RunSession(4);
         NmQolbaDataRun run(*connection, s, m.QryNmContr, {m.cdsQolbe, m.cdsDetProto, m.cdsQolbe1, m.cdsDetProto1});
-        const NmQolbaDataRun::Resultado r = run.ObtenerDatos(m.gDtFecInic, m.gDtFecFina, 'N');
-        if (r.ConErrores)
-            std::printf("  data run with errors: %s\n", r.Mensaje.c_str());
+        const NmQolbaDataRun::Outcome r = run.Run(m.gDtFecInic, m.gDtFecFina, 'N');
+        if (r.WithErrors)
+            std::printf("  data run with errors: %s\n", r.Message.c_str());
     }
 };
 

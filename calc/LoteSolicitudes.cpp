@@ -67,7 +67,7 @@ std::string unaLinea(std::string texto)
 
 }  // namespace
 
-LoteSolicitudes::LoteSolicitudes(data::SDCOMConnection& conexion, NmQolbaDataRun::Sesion sesion)
+LoteSolicitudes::LoteSolicitudes(data::SDCOMConnection& conexion, NmQolbaDataRun::Session sesion)
     : conexion_(conexion), sesion_(std::move(sesion))
 {
 }
@@ -114,10 +114,10 @@ std::vector<SolicitudesCuota::Contrato> LoteSolicitudes::calcular(
     NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
     NmQolbaLayouts::DefinirCdsDetProto1(detalle1);
     NmQolbaDataRun run(conexion_, sesion_, poblacion, {qolbe, detalle, qolbe1, detalle1});
-    run.Progreso = Progreso;
-    const NmQolbaDataRun::Resultado resultado = run.ObtenerDatos(inicio, fin, tipo);
-    if (resultado.ConErrores)
-        throw plat::Exception("Las solicitudes no se respondieron por errores del cálculo: " + resultado.Mensaje);
+    run.Observer = Progreso;
+    const NmQolbaDataRun::Outcome resultado = run.Run(inicio, fin, tipo);
+    if (resultado.WithErrors)
+        throw plat::Exception("Las solicitudes no se respondieron por errores del cálculo: " + resultado.Message);
 
     std::map<std::pair<int64_t, std::string>, std::pair<int64_t, std::string>> filas;
     if (qolbe.Active())

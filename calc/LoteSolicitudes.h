@@ -26,7 +26,7 @@ public:
     // The largest request file read: far beyond any lender's batch.
     static constexpr std::size_t kMaxBytesArchivo = 64u << 20;
 
-    LoteSolicitudes(data::SDCOMConnection& conexion, NmQolbaDataRun::Sesion sesion);
+    LoteSolicitudes(data::SDCOMConnection& conexion, NmQolbaDataRun::Session sesion);
 
     // The table of the file: a workbook when its name ends in .xlsx (any
     // case), otherwise CSV text.
@@ -37,12 +37,12 @@ public:
                                                        const plat::FormatSettings& fs, plat::TDateTime inicio,
                                                        plat::TDateTime fin, char tipo);
 
-    NmQolbaDataRun::IProgreso* Progreso = nullptr;
+    NmQolbaDataRun::IProgressObserver* Progreso = nullptr;
 
 private:
     std::vector<SolicitudesCuota::Contrato> calcular(const std::vector<SolicitudesCuota::Solicitud>& solicitudes,
                                                      plat::TDateTime inicio, plat::TDateTime fin, char tipo);
 
     data::SDCOMConnection& conexion_;
-    NmQolbaDataRun::Sesion sesion_;
+    NmQolbaDataRun::Session sesion_;
 };

@@ -19,15 +19,15 @@ using plat::Variant;
 
 namespace {
 
-constexpr int32_t kPoblacionPorHilo = 100;
+constexpr int32_t kPopulationPerThread = 100;
 
-void publicarPendiente(plat::TClientDataSet& ds)
+void postPending(plat::TClientDataSet& ds)
 {
     if (ds.State() == plat::dsEdit || ds.State() == plat::dsInsert)
         ds.Post();
 }
 
-void vaciar(plat::TClientDataSet& ds)
+void clear(plat::TClientDataSet& ds)
 {
     if (ds.Active())
         ds.EmptyDataSet();
@@ -36,56 +36,56 @@ void vaciar(plat::TClientDataSet& ds)
 }
 
 // Into a target that is open and in browse state, however it was left.
-void agregar(plat::TClientDataSet& receptor, plat::TClientDataSet& destino)
+void append(plat::TClientDataSet& receiver, plat::TClientDataSet& target)
 {
-    if (!destino.Active())
-        lib::CargarPaqueteCds(destino, "");
+    if (!target.Active())
+        lib::CargarPaqueteCds(target, "");
     else
-        publicarPendiente(destino);
-    if (receptor.Active() && receptor.RecordCount() > 0)
-        destino.AppendRecords(receptor);
+        postPending(target);
+    if (receiver.Active() && receiver.RecordCount() > 0)
+        target.AppendRecords(receiver);
 }
 
 // The server answers the two packets and the line as its results 1 to 3;
 // the call drops result 0 (the error text), so they arrive as 0 to 2.
-std::string elementoTexto(const lib::TVProcThread& hilo, int i)
+std::string elementText(const lib::TVProcThread& thread, int i)
 {
-    return lib::TVProcThread::ValOfVarArray(hilo.DataOut, i, Variant("")).ToText();
+    return lib::TVProcThread::ValOfVarArray(thread.DataOut, i, Variant("")).ToText();
 }
 
-// As elementoTexto, taking a packet's text instead of copying it: the
+// As elementText, taking a packet's text instead of copying it: the
 // rows are about to live in the receivers.
-std::string tomarTexto(lib::TVProcThread& hilo, int i)
+std::string takeText(lib::TVProcThread& thread, int i)
 {
-    Variant& salida = hilo.DataOut;
-    if (salida.IsArray() && i <= salida.HighBound() && salida[static_cast<std::size_t>(i)].IsString())
-        return std::move(salida[static_cast<std::size_t>(i)].Text());
-    return elementoTexto(hilo, i);
+    Variant& out = thread.DataOut;
+    if (out.IsArray() && i <= out.HighBound() && out[static_cast<std::size_t>(i)].IsString())
+        return std::move(out[static_cast<std::size_t>(i)].Text());
+    return elementText(thread, i);
 }
 
-std::string unirLineas(const std::vector<std::string>& lineas)
+std::string joinLines(const std::vector<std::string>& lines)
 {
-    std::string texto;
-    for (const std::string& linea : lineas) {
-        if (!texto.empty())
-            texto += '\n';
-        texto += linea;
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty())
+            text += '\n';
+        text += line;
     }
-    return texto;
+    return text;
 }
 
 }  // namespace
 
 // One slice's packets as its worker decoded them.
-struct NmQolbaDataRun::Recibido {
+struct NmQolbaDataRun::Received {
     plat::TClientDataSet qolbe{"cdsQolbe1"};
-    plat::TClientDataSet detalle{"cdsDetProto1"};
+    plat::TClientDataSet detail{"cdsDetProto1"};
 };
 
-NmQolbaDataRun::Sesion NmQolbaDataRun::Sesion::FromLogin(const data::LoginRequest& sent, const data::LoginAnswer& answer,
+NmQolbaDataRun::Session NmQolbaDataRun::Session::FromLogin(const data::LoginRequest& sent, const data::LoginAnswer& answer,
                                                           int16_t company, const std::string& server, int threads)
 {
-    Sesion s;
+    Session s;
     s.SessionId = answer.sessionId;
     s.CodigoEmpresa = company;
     s.ClientDirIP = sent.address;
@@ -98,127 +98,127 @@ NmQolbaDataRun::Sesion NmQolbaDataRun::Sesion::FromLogin(const data::LoginReques
     // The list counts in a byte: the count's low byte, as the form reads it.
     const int count = threads > 0 ? threads : answer.WorkerThreads();
     const auto lowByte = static_cast<uint8_t>(count & 0xFF);
-    s.CantHilos = lowByte > 0 ? lowByte : uint8_t{1};
+    s.Threads = lowByte > 0 ? lowByte : uint8_t{1};
     return s;
 }
 
-NmQolbaDataRun::NmQolbaDataRun(data::SDCOMConnection& conexion, Sesion sesion, plat::TClientDataSet& poblacion,
-                               Resultados resultados)
-    : conexion_(conexion), sesion_(std::move(sesion)), poblacion_(poblacion), resultados_(resultados)
+NmQolbaDataRun::NmQolbaDataRun(data::SDCOMConnection& connection, Session session, plat::TClientDataSet& population,
+                               Results results)
+    : connection_(connection), session_(std::move(session)), population_(population), results_(results)
 {
 }
 
 NmQolbaDataRun::~NmQolbaDataRun() = default;
 
-NmQolbaDataRun::Resultado NmQolbaDataRun::ObtenerDatos(plat::TDateTime inicio, plat::TDateTime fin, char tipo,
-                                                       bool depuracion)
+NmQolbaDataRun::Outcome NmQolbaDataRun::Run(plat::TDateTime start, plat::TDateTime end, char type,
+                                                       bool debug)
 {
-    vaciar(resultados_.cdsDetProto);
-    vaciar(resultados_.cdsQolbe);
-    lineas_.clear();
+    clear(results_.cdsDetProto);
+    clear(results_.cdsQolbe);
+    lines_.clear();
 
-    lib::TVProcThreadList hilos;
-    static_cast<lib::TVProcSesion&>(hilos) = sesion_;
-    hilos.DCOMCli = &conexion_;
-    hilos.Registry = sesion_.Registry;
-    hilos.AfterExecUnlocked = [this](lib::TVProcThread& hilo) { decodificar(hilo); };
-    hilos.AfterExecTh = [this](lib::TVProcThread& hilo) { recibirResultado(hilo); };
-    hilos.TramosPorHilo = kTramosPorHilo;
+    lib::TVProcThreadList threads;
+    static_cast<lib::TVProcSesion&>(threads) = session_;
+    threads.DCOMCli = &connection_;
+    threads.Registry = session_.Registry;
+    threads.AfterExecUnlocked = [this](lib::TVProcThread& thread) { decode(thread); };
+    threads.AfterExecTh = [this](lib::TVProcThread& thread) { receiveResult(thread); };
+    threads.TramosPorHilo = kSlicesPerThread;
 
-    hilos.FunctionName = "GenerarDatos";
-    hilos.DataIn_Indexs.ThreadIdx = 1;
-    hilos.DataIn_Indexs.QBESqlFilter = 2;
-    hilos.DataIn = plat::VarArrayOf({Variant(sesion_.SessionId), Variant(uint8_t{0}), Variant(""),
-                                     Variant::FromDate(inicio), Variant::FromDate(fin), Variant(depuracion),
-                                     Variant(std::string(1, tipo))});
-    const uint8_t cantHilos = sesion_.CantHilos == 0 ? uint8_t{1} : sesion_.CantHilos;
-    hilos.GenerarFiltrosQBE(cantHilos, kPoblacionPorHilo, poblacion_, std::string(data::ThreadSlice::kContractFields),
+    threads.FunctionName = "GenerarDatos";
+    threads.DataIn_Indexs.ThreadIdx = 1;
+    threads.DataIn_Indexs.QBESqlFilter = 2;
+    threads.DataIn = plat::VarArrayOf({Variant(session_.SessionId), Variant(uint8_t{0}), Variant(""),
+                                     Variant::FromDate(start), Variant::FromDate(end), Variant(debug),
+                                     Variant(std::string(1, type))});
+    const uint8_t threadCount = session_.Threads == 0 ? uint8_t{1} : session_.Threads;
+    threads.GenerarFiltrosQBE(threadCount, kPopulationPerThread, population_, std::string(data::ThreadSlice::kContractFields),
                             false, true);
-    recibidos_.clear();
-    recibidos_.resize(static_cast<std::size_t>(hilos.Count()));
-    contratosTramo_.clear();
-    for (const std::string& filtro : hilos.QBESqlFilters)
-        contratosTramo_.push_back(data::ThreadSlice::RowCount(filtro));
-    contratosHechos_ = 0;
+    received_.clear();
+    received_.resize(static_cast<std::size_t>(threads.Count()));
+    sliceContracts_.clear();
+    for (const std::string& filter : threads.QBESqlFilters)
+        sliceContracts_.push_back(data::ThreadSlice::RowCount(filter));
+    contractsDone_ = 0;
     // Before any slice can advance: the caller's display starts from nothing done.
-    if (Progreso != nullptr)
-        Progreso->Avanzar(avance(hilos));
+    if (Observer != nullptr)
+        Observer->OnProgress(progress(threads));
 
-    hilos.IniciarEjecucion();
-    std::exception_ptr falloProgreso;
-    while (hilos.EnEjecucion(50)) {
-        if (Progreso == nullptr || falloProgreso)
+    threads.IniciarEjecucion();
+    std::exception_ptr observerFailure;
+    while (threads.EnEjecucion(50)) {
+        if (Observer == nullptr || observerFailure)
             continue;
         try {
-            Progreso->Avanzar(avance(hilos));
+            Observer->OnProgress(progress(threads));
         } catch (...) {
-            falloProgreso = std::current_exception();
+            observerFailure = std::current_exception();
         }
     }
-    recibidos_.clear();
-    if (falloProgreso)
-        std::rethrow_exception(falloProgreso);
-    if (Progreso != nullptr)
-        Progreso->Avanzar(avance(hilos));
+    received_.clear();
+    if (observerFailure)
+        std::rethrow_exception(observerFailure);
+    if (Observer != nullptr)
+        Observer->OnProgress(progress(threads));
 
-    Resultado r;
-    r.Hilos = avance(hilos).Hilos;
-    r.Tramos = hilos.Count();
-    r.ConErrores = hilos.ErrorEnEjecucion();
-    if (r.ConErrores) {
-        r.Errores = hilos.ErroresEjecucion();
-        r.Mensaje = "Terminado con errores o advertencias!";
-        const std::string errores = plat::Trim(unirLineas(r.Errores));
-        if (!errores.empty())
-            r.Mensaje += "\n" + errores;
+    Outcome r;
+    r.Threads = progress(threads).Threads;
+    r.Slices = threads.Count();
+    r.WithErrors = threads.ErrorEnEjecucion();
+    if (r.WithErrors) {
+        r.Errors = threads.ErroresEjecucion();
+        r.Message = "Terminado con errores o advertencias!";
+        const std::string errors = plat::Trim(joinLines(r.Errors));
+        if (!errors.empty())
+            r.Message += "\n" + errors;
     } else {
-        r.Mensaje = "Terminado exitosamente!";
+        r.Message = "Terminado exitosamente!";
     }
-    r.Mensaje += "\nTiempo total de proceso: " + plat::Trim(hilos.TiempoEjecStr());
-    r.LineasDepuracion = std::move(lineas_);
-    lineas_.clear();
+    r.Message += "\nTiempo total de proceso: " + plat::Trim(threads.TiempoEjecStr());
+    r.DebugLines = std::move(lines_);
+    lines_.clear();
     return r;
 }
 
-NmQolbaDataRun::Avance NmQolbaDataRun::avance(const lib::TVProcThreadList& hilos) const
+NmQolbaDataRun::Progress NmQolbaDataRun::progress(const lib::TVProcThreadList& threads) const
 {
-    Avance a;
-    a.TramosTotal = hilos.Count();
-    for (int i = 0; i < hilos.Count(); ++i)
-        a.TramosHechos += hilos.Items(i).Finished() ? 1 : 0;
-    for (const int contratos : contratosTramo_)
-        a.ContratosTotal += contratos;
-    a.ContratosHechos = contratosHechos_;
-    a.Hilos = hilos.CanHilos > 0 ? std::min(hilos.CanHilos, a.TramosTotal) : a.TramosTotal;
+    Progress a;
+    a.SlicesTotal = threads.Count();
+    for (int i = 0; i < threads.Count(); ++i)
+        a.SlicesDone += threads.Items(i).Finished() ? 1 : 0;
+    for (const int contracts : sliceContracts_)
+        a.ContractsTotal += contracts;
+    a.ContractsDone = contractsDone_;
+    a.Threads = threads.CanHilos > 0 ? std::min(threads.CanHilos, a.SlicesTotal) : a.SlicesTotal;
     return a;
 }
 
 // On the slice's worker, beside the others: the packets' decoding is most of a merge.
-void NmQolbaDataRun::decodificar(lib::TVProcThread& hilo)
+void NmQolbaDataRun::decode(lib::TVProcThread& thread)
 {
-    auto recibido = std::make_unique<Recibido>();
-    NmQolbaLayouts::DefinirCdsQolbe1(recibido->qolbe);
-    NmQolbaLayouts::DefinirCdsDetProto1(recibido->detalle);
+    auto received = std::make_unique<Received>();
+    NmQolbaLayouts::DefinirCdsQolbe1(received->qolbe);
+    NmQolbaLayouts::DefinirCdsDetProto1(received->detail);
     // The targets keep their own order: the receivers need none.
-    recibido->qolbe.SetIndexFieldNames("");
-    recibido->detalle.SetIndexFieldNames("");
-    lib::CargarPaqueteCds(recibido->qolbe, tomarTexto(hilo, 0));
-    lib::CargarPaqueteCds(recibido->detalle, tomarTexto(hilo, 1));
-    recibidos_.at(static_cast<std::size_t>(hilo.ThreadIdx - 1)) = std::move(recibido);
+    received->qolbe.SetIndexFieldNames("");
+    received->detail.SetIndexFieldNames("");
+    lib::CargarPaqueteCds(received->qolbe, takeText(thread, 0));
+    lib::CargarPaqueteCds(received->detail, takeText(thread, 1));
+    received_.at(static_cast<std::size_t>(thread.ThreadIdx - 1)) = std::move(received);
 }
 
 // Runs on a worker thread, one at a time under the list's lock: only the
 // appending of rows already decoded.
-void NmQolbaDataRun::recibirResultado(lib::TVProcThread& hilo)
+void NmQolbaDataRun::receiveResult(lib::TVProcThread& thread)
 {
-    const auto i = static_cast<std::size_t>(hilo.ThreadIdx - 1);
-    if (const std::unique_ptr<Recibido> recibido = std::move(recibidos_.at(i))) {
-        agregar(recibido->qolbe, resultados_.cdsQolbe);
-        agregar(recibido->detalle, resultados_.cdsDetProto);
+    const auto i = static_cast<std::size_t>(thread.ThreadIdx - 1);
+    if (const std::unique_ptr<Received> received = std::move(received_.at(i))) {
+        append(received->qolbe, results_.cdsQolbe);
+        append(received->detail, results_.cdsDetProto);
     }
-    lineas_.push_back(elementoTexto(hilo, 2));
-    contratosHechos_ += contratosTramo_.at(i);
+    lines_.push_back(elementText(thread, 2));
+    contractsDone_ += sliceContracts_.at(i);
     // Every slice's thread stays in the list until the run ends: its
     // packets, already merged, must not.
-    hilo.DataOut = Variant();
+    thread.DataOut = Variant();
 }

@@ -9,7 +9,7 @@
 //
 // Ownership: the connection (logged in: the workers present its session),
 // the population and the four result datasets belong to the caller and
-// must outlive ObtenerDatos; the run owns its worker list only while it
+// must outlive Run; the run owns its worker list only while it
 // runs. The result datasets must have their fields (NmQolbaLayouts) and no
 // remote server. cdsQolbe1 and cdsDetProto1 are not touched: each slice
 // decodes into receivers of its own, laid out as they are, so that slices
@@ -41,8 +41,8 @@ class TVProcThreadList;
 class NmQolbaDataRun {
 public:
     // The caller's session, which the worker threads work in.
-    struct Sesion : lib::TVProcSesion {
-        uint8_t CantHilos = 1;  // the login's thread count; 0 counts as 1
+    struct Session : lib::TVProcSesion {
+        uint8_t Threads = 1;  // the login's thread count; 0 counts as 1
         const data::ServerRegistry* Registry = nullptr;  // null: the default table
 
         // The session a login opened: the workstation's alias, user, user
@@ -50,13 +50,13 @@ public:
         // answer's session and thread count (1 when it gives none), and what
         // may have changed since: the session's company, the server the
         // connection names. threads: those asked for, 0 the answer's.
-        static Sesion FromLogin(const data::LoginRequest& sent, const data::LoginAnswer& answer, int16_t company,
+        static Session FromLogin(const data::LoginRequest& sent, const data::LoginAnswer& answer, int16_t company,
                                 const std::string& server, int threads = 0);
     };
 
     // The four datasets the rows land in (cdsQolbe, cdsDetProto) and pass
     // through (cdsQolbe1, cdsDetProto1).
-    struct Resultados {
+    struct Results {
         plat::TClientDataSet& cdsQolbe;
         plat::TClientDataSet& cdsDetProto;
         plat::TClientDataSet& cdsQolbe1;
@@ -64,58 +64,58 @@ public:
     };
 
     // Where the run stands: slices and their contracts done of the total.
-    struct Avance {
-        int ContratosHechos = 0;
-        int ContratosTotal = 0;
-        int TramosHechos = 0;
-        int TramosTotal = 0;
-        int Hilos = 0;
+    struct Progress {
+        int ContractsDone = 0;
+        int ContractsTotal = 0;
+        int SlicesDone = 0;
+        int SlicesTotal = 0;
+        int Threads = 0;
     };
 
     // Called on the caller's thread once before the threads start (an
     // exception then starts none) and while it waits (an exception is kept
     // until the threads end, then raised).
-    class IProgreso {
+    class IProgressObserver {
     public:
-        virtual ~IProgreso() = default;
-        virtual void Avanzar(const Avance& avance) = 0;
+        virtual ~IProgressObserver() = default;
+        virtual void OnProgress(const Progress& progress) = 0;
     };
 
-    struct Resultado {
-        bool ConErrores = false;
-        std::string Mensaje;  // "Terminado ..." with the errors and the elapsed time
-        std::vector<std::string> Errores;
-        std::vector<std::string> LineasDepuracion;  // one per slice's result
-        int Hilos = 0;
-        int Tramos = 0;
+    struct Outcome {
+        bool WithErrors = false;
+        std::string Message;  // "Terminado ..." with the errors and the elapsed time
+        std::vector<std::string> Errors;
+        std::vector<std::string> DebugLines;  // one per slice's result
+        int Threads = 0;
+        int Slices = 0;
     };
 
     // Each thread's share of the population is cut into this many slices.
-    static constexpr int32_t kTramosPorHilo = 8;
+    static constexpr int32_t kSlicesPerThread = 8;
 
-    NmQolbaDataRun(data::SDCOMConnection& conexion, Sesion sesion, plat::TClientDataSet& poblacion,
-                   Resultados resultados);
+    NmQolbaDataRun(data::SDCOMConnection& connection, Session session, plat::TClientDataSet& population,
+                   Results results);
     ~NmQolbaDataRun();
 
-    // tipo: 'N' payroll or 'P' bonuses (the caller sends start 0 for 'P').
-    Resultado ObtenerDatos(plat::TDateTime inicio, plat::TDateTime fin, char tipo, bool depuracion = false);
+    // type: 'N' payroll or 'P' bonuses (the caller sends start 0 for 'P').
+    Outcome Run(plat::TDateTime start, plat::TDateTime end, char type, bool debug = false);
 
-    IProgreso* Progreso = nullptr;
+    IProgressObserver* Observer = nullptr;
 
 private:
-    struct Recibido;
+    struct Received;
 
-    void decodificar(lib::TVProcThread& hilo);
-    void recibirResultado(lib::TVProcThread& hilo);
-    Avance avance(const lib::TVProcThreadList& hilos) const;
+    void decode(lib::TVProcThread& thread);
+    void receiveResult(lib::TVProcThread& thread);
+    Progress progress(const lib::TVProcThreadList& threads) const;
 
-    data::SDCOMConnection& conexion_;
-    Sesion sesion_;
-    plat::TClientDataSet& poblacion_;
-    Resultados resultados_;
-    std::vector<std::string> lineas_;
+    data::SDCOMConnection& connection_;
+    Session session_;
+    plat::TClientDataSet& population_;
+    Results results_;
+    std::vector<std::string> lines_;
     // Per slice (by list position): what its worker decoded, until merged.
-    std::vector<std::unique_ptr<Recibido>> recibidos_;
-    std::vector<int> contratosTramo_;
-    std::atomic<int> contratosHechos_{0};
+    std::vector<std::unique_ptr<Received>> received_;
+    std::vector<int> sliceContracts_;
+    std::atomic<int> contractsDone_{0};
 };

@@ -67,9 +67,9 @@ Sesion IniciarSesion(data::SDCOMConnection& connection, const std::string& user,
     return s;
 }
 
-NmQolbaDataRun::Sesion SesionDeEjecucion(const Sesion& sesion, int company, const std::string& server, int threads)
+NmQolbaDataRun::Session SesionDeEjecucion(const Sesion& sesion, int company, const std::string& server, int threads)
 {
-    return NmQolbaDataRun::Sesion::FromLogin(sesion.sent, sesion.answer, static_cast<int16_t>(company), server, threads);
+    return NmQolbaDataRun::Session::FromLogin(sesion.sent, sesion.answer, static_cast<int16_t>(company), server, threads);
 }
 
 std::string MensajeConexion(const data::EConnectionFailed& e, const std::string& database)

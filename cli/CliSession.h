@@ -37,7 +37,7 @@ Sesion IniciarSesion(data::SDCOMConnection& connection, const std::string& user,
                      const std::string& password);
 
 // The session the data run's workers work in; threads 0: the login's.
-NmQolbaDataRun::Sesion SesionDeEjecucion(const Sesion& sesion, int company, const std::string& server, int threads);
+NmQolbaDataRun::Session SesionDeEjecucion(const Sesion& sesion, int company, const std::string& server, int threads);
 
 std::string MensajeConexion(const data::EConnectionFailed& e, const std::string& database);
 

@@ -201,15 +201,15 @@ namespace {
 // The data run into the given result datasets; its final message on
 // standard error. A worker's error fails the whole command: a report that
 // lacks some contracts must not look like a complete one.
-void ejecutar(data::SDCOMConnection& conexion, const NmQolbaDataRun::Sesion& s, data::SClientDataSet& poblacion,
-              NmQolbaDataRun::Resultados resultados, plat::TDateTime inicio, plat::TDateTime fin,
+void ejecutar(data::SDCOMConnection& conexion, const NmQolbaDataRun::Session& s, data::SClientDataSet& poblacion,
+              NmQolbaDataRun::Results resultados, plat::TDateTime inicio, plat::TDateTime fin,
               const ReportCommandOptions& o, TerminalProgress& progreso)
 {
     NmQolbaDataRun run(conexion, s, poblacion, resultados);
-    run.Progreso = &progreso;
-    const NmQolbaDataRun::Resultado r = run.ObtenerDatos(inicio, fin, o.type.at(0));
-    progreso.Message(sinTextoFijo(r.Mensaje));
-    if (r.ConErrores)
+    run.Observer = &progreso;
+    const NmQolbaDataRun::Outcome r = run.Run(inicio, fin, o.type.at(0));
+    progreso.Message(sinTextoFijo(r.Message));
+    if (r.WithErrors)
         throw plat::Exception("El reporte no se generó por errores del servidor; " + o.out + " quedó como estaba");
 }
 

@@ -67,13 +67,13 @@ void TerminalProgress::Population()
     draw(true);
 }
 
-void TerminalProgress::Avanzar(const NmQolbaDataRun::Avance& avance)
+void TerminalProgress::OnProgress(const NmQolbaDataRun::Progress& avance)
 {
     std::lock_guard lock(mutex_);
     const bool first = phase_ != Phase::Computation;
     phase_ = Phase::Computation;
     computed_ = avance;
-    draw(first || avance.TramosHechos == avance.TramosTotal);
+    draw(first || avance.SlicesDone == avance.SlicesTotal);
 }
 
 void TerminalProgress::Writing(long total)
@@ -113,13 +113,13 @@ void TerminalProgress::Message(const std::string& text)
 std::string TerminalProgress::line() const
 {
     const std::string time = Elapsed(std::chrono::steady_clock::now() - start_);
-    const NmQolbaDataRun::Avance& a = computed_;
+    const NmQolbaDataRun::Progress& a = computed_;
     switch (phase_) {
     case Phase::Population: return "Población: leyendo los contratos... " + time;
     case Phase::Computation:
-        return "Cálculo: " + std::to_string(a.ContratosHechos) + " de " + std::to_string(a.ContratosTotal) +
-               " contratos, " + std::to_string(a.TramosHechos) + " de " + std::to_string(a.TramosTotal) +
-               " tramos, " + std::to_string(a.Hilos) + " hilos " + time;
+        return "Cálculo: " + std::to_string(a.ContractsDone) + " de " + std::to_string(a.ContractsTotal) +
+               " contratos, " + std::to_string(a.SlicesDone) + " de " + std::to_string(a.SlicesTotal) +
+               " tramos, " + std::to_string(a.Threads) + " hilos " + time;
     case Phase::Writing:
         if (toWrite_ > 0)
             return "Escritura: " + std::to_string(written_) + " de " + std::to_string(toWrite_) + " filas " + time;

@@ -20,7 +20,7 @@
 
 namespace cli {
 
-class TerminalProgress : public NmQolbaDataRun::IProgreso {
+class TerminalProgress : public NmQolbaDataRun::IProgressObserver {
 public:
     // fd: where to draw; drawn only when isatty(fd).
     explicit TerminalProgress(int fd);
@@ -30,7 +30,7 @@ public:
 
     bool Enabled() const { return enabled_; }
     void Population();
-    void Avanzar(const NmQolbaDataRun::Avance& avance) override;
+    void OnProgress(const NmQolbaDataRun::Progress& avance) override;
     void Writing(long total);  // total rows, 0 when not counted
     void RowsWritten(std::size_t rows);
     // A line of its own, with the progress line cleared first.
@@ -50,7 +50,7 @@ private:
     std::condition_variable wake_;
     bool stopping_ = false;
     Phase phase_ = Phase::None;
-    NmQolbaDataRun::Avance computed_;
+    NmQolbaDataRun::Progress computed_;
     long written_ = 0;
     long toWrite_ = 0;
     std::chrono::steady_clock::time_point drawn_{};

@@ -20,7 +20,7 @@ SolicitudesForma::SolicitudesForma(data::SDCOMConnection& conexion) : conexion_(
     RespuestasSolicitudes::Definir(respuestas_);
 }
 
-int SolicitudesForma::Responder(const NmQolbaDataRun::Sesion& sesion, const Periodo& periodo, QWidget* sobre)
+int SolicitudesForma::Responder(const NmQolbaDataRun::Session& sesion, const Periodo& periodo, QWidget* sobre)
 {
     const std::string entrada =
         ElegirSolicitudes ? ElegirSolicitudes(sobre)

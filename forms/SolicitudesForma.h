@@ -34,7 +34,7 @@ public:
     };
 
     // The number of answers; 0 when the file dialog was cancelled.
-    int Responder(const NmQolbaDataRun::Sesion& sesion, const Periodo& periodo, QWidget* sobre);
+    int Responder(const NmQolbaDataRun::Session& sesion, const Periodo& periodo, QWidget* sobre);
 
     plat::TClientDataSet& Respuestas() { return respuestas_; }
 

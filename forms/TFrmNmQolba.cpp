@@ -64,10 +64,10 @@ plat::TDateTime fechaDe(const QString& texto)
     return plat::TryStrToDate(texto.trimmed().toStdString(), fecha) ? fecha : 0;
 }
 
-class ProgresoForma : public NmQolbaDataRun::IProgreso {
+class ProgresoForma : public NmQolbaDataRun::IProgressObserver {
 public:
     explicit ProgresoForma(std::function<void()> alAvanzar) : FAlAvanzar(std::move(alAvanzar)) {}
-    void Avanzar(const NmQolbaDataRun::Avance&) override { FAlAvanzar(); }
+    void OnProgress(const NmQolbaDataRun::Progress&) override { FAlAvanzar(); }
 
 private:
     std::function<void()> FAlAvanzar;
@@ -650,10 +650,10 @@ void TFrmNmQolba::ResponderSolicitudes()
     FSolicitudes->Responder(sesionCorrida(), {inicio, fin, TipoReporte() == 'P' ? 'P' : 'N'}, this);
 }
 
-NmQolbaDataRun::Sesion TFrmNmQolba::sesionCorrida() const
+NmQolbaDataRun::Session TFrmNmQolba::sesionCorrida() const
 {
-    NmQolbaDataRun::Sesion sesion =
-        NmQolbaDataRun::Sesion::FromLogin(LoginSent(), LoginAnswered, S.gSmCodEmpr, S.gStParSrv);
+    NmQolbaDataRun::Session sesion =
+        NmQolbaDataRun::Session::FromLogin(LoginSent(), LoginAnswered, S.gSmCodEmpr, S.gStParSrv);
     sesion.Registry = &FRegistry;
     return sesion;
 }
@@ -690,20 +690,20 @@ void TFrmNmQolba::ObtenerDatos()
             if (AlEsperar)
                 AlEsperar();
         });
-        corrida.Progreso = &progreso;
+        corrida.Observer = &progreso;
         FInicioCorrida = plat::Now();
-        UltimaCorrida = corrida.ObtenerDatos(DtmNmQolba.gDtFecInic, DtmNmQolba.gDtFecFina, TipoReporte(),
+        UltimaCorrida = corrida.Run(DtmNmQolba.gDtFecInic, DtmNmQolba.gDtFecFina, TipoReporte(),
                                              ui->chkInfoDepur->isChecked());
-        escribirDepuracion(UltimaCorrida.LineasDepuracion);
+        escribirDepuracion(UltimaCorrida.DebugLines);
         mostrarPanorama();
         FinalizarEstProc();
-        if (!UltimaCorrida.ConErrores) {
+        if (!UltimaCorrida.WithErrors) {
             FGenRepData = false;
             FInicioGenerado = DtmNmQolba.gDtFecInic;
             FFinGenerado = DtmNmQolba.gDtFecFina;
         }
-        Mensajes->Mostrar(this, UltimaCorrida.ConErrores ? TTipoMensaje::Error : TTipoMensaje::Informacion,
-                          TituloNotas, UltimaCorrida.Mensaje);
+        Mensajes->Mostrar(this, UltimaCorrida.WithErrors ? TTipoMensaje::Error : TTipoMensaje::Informacion,
+                          TituloNotas, UltimaCorrida.Message);
         LimpiarRegistroProc(DCOMCnction, S.gSmCodEmpr, S.gInSessionId, S.gStCodUsua, S.gStNomProg);
     } catch (...) {
         limpiar();

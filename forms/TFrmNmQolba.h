@@ -94,7 +94,7 @@ public:
     plat::TDateTime FInicioGenerado = 0;
     plat::TDateTime FFinGenerado = 0;
     std::string FInfoDepur;
-    NmQolbaDataRun::Resultado UltimaCorrida;
+    NmQolbaDataRun::Outcome UltimaCorrida;
 
     // ---- Hooks --------------------------------------------------------------------
     // The save dialog of the output file: the chosen name, empty when cancelled.
@@ -132,7 +132,7 @@ private:
     void restaurarControles();
     void expedirCertificado(QWidget* sobre);
     std::pair<plat::TDateTime, plat::TDateTime> periodo();  // start 0 for bonuses
-    NmQolbaDataRun::Sesion sesionCorrida() const;
+    NmQolbaDataRun::Session sesionCorrida() const;
     void mostrarPanorama();
 
     std::unique_ptr<Ui::TFrmNmQolba> ui;

@@ -15,14 +15,14 @@
 
 namespace qolbatest {
 
-inline void IniciarSesionDemo(data::SDCOMConnection& conexion, data::ServerRegistry& registry,
-                              NmQolbaDataRun::Sesion& sesion)
+inline void LogInDemo(data::SDCOMConnection& connection, data::ServerRegistry& registry,
+                      NmQolbaDataRun::Session& session)
 {
     const data::LoginRequest sent{"ALIAS", "DEMO", "clave-demo", "D", 1, "VNMQOLBA", "10.0.0.7", "DCOM"};
-    const data::LoginReply reply = data::LoginReply::Send(conexion, sent);
+    const data::LoginReply reply = data::LoginReply::Send(connection, sent);
     ASSERT_EQ(reply.result, 0);
-    sesion = NmQolbaDataRun::Sesion::FromLogin(sent, reply.answer, 1, "");
-    sesion.Registry = &registry;
+    session = NmQolbaDataRun::Session::FromLogin(sent, reply.answer, 1, "");
+    session.Registry = &registry;
 }
 
 }  // namespace qolbatest

@@ -35,8 +35,8 @@ protected:
         qolbatest::NmQolbaServerTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_NO_FATAL_FAILURE(qolbatest::IniciarSesionDemo(*conexion, registry, sesion));
-        sesion.CantHilos = 2;
+        ASSERT_NO_FATAL_FAILURE(qolbatest::LogInDemo(*conexion, registry, sesion));
+        sesion.Threads = 2;
     }
 
     // The report's rows of the whole company for the period.
@@ -52,7 +52,7 @@ protected:
         NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
         NmQolbaLayouts::DefinirCdsDetProto1(detalle1);
         NmQolbaDataRun run(*conexion, sesion, poblacion, {qolbe, detalle, qolbe1, detalle1});
-        ASSERT_FALSE(run.ObtenerDatos(kInicio, kFin, 'N').ConErrores);
+        ASSERT_FALSE(run.Run(kInicio, kFin, 'N').WithErrors);
     }
 
     std::vector<Respuesta> Responder(const std::string& csv)
@@ -63,7 +63,7 @@ protected:
 
     static inline const plat::TDateTime kInicio = plat::EncodeDate(2026, 6, 1);
     static inline const plat::TDateTime kFin = plat::EncodeDate(2026, 6, 30);
-    NmQolbaDataRun::Sesion sesion;
+    NmQolbaDataRun::Session sesion;
 };
 
 TEST_P(LoteSolicitudesTest, AnswersStandOnTheReportsRowsToThePeso)

@@ -67,7 +67,7 @@ protected:
                           });
         conexion = std::make_unique<data::SDCOMConnection>("DCOMCnction", registry);
         conexion->SetServerName(std::string(data::ServerRegistry::kClassicProgId));
-        ASSERT_NO_FATAL_FAILURE(qolbatest::IniciarSesionDemo(*conexion, registry, sesion));
+        ASSERT_NO_FATAL_FAILURE(qolbatest::LogInDemo(*conexion, registry, sesion));
 
         NmQolbaLayouts::DefinirCdsQolbe(qolbe);
         NmQolbaLayouts::DefinirCdsDetProto(detProto);
@@ -78,12 +78,12 @@ protected:
         poblacion.Open();
     }
 
-    NmQolbaDataRun::Resultado Correr(uint8_t hilos, char tipo = 'N')
+    NmQolbaDataRun::Outcome Correr(uint8_t hilos, char tipo = 'N')
     {
-        sesion.CantHilos = hilos;
+        sesion.Threads = hilos;
         NmQolbaDataRun run(*conexion, sesion, poblacion, {qolbe, detProto, qolbe1, detProto1});
         const plat::TDateTime inicio = tipo == 'P' ? 0 : plat::EncodeDate(2026, 5, 1);
-        return run.ObtenerDatos(inicio, plat::EncodeDate(2026, 6, 30), tipo);
+        return run.Run(inicio, plat::EncodeDate(2026, 6, 30), tipo);
     }
 
     static std::string Clave(plat::TClientDataSet& ds)
@@ -111,7 +111,7 @@ protected:
     std::unique_ptr<server::AppServer> app;
     data::ServerRegistry registry;
     std::unique_ptr<data::SDCOMConnection> conexion;
-    NmQolbaDataRun::Sesion sesion;
+    NmQolbaDataRun::Session sesion;
     data::SClientDataSet poblacion{"QryNmContr"};
     plat::TClientDataSet qolbe{"cdsQolbe"}, detProto{"cdsDetProto"}, qolbe1{"cdsQolbe1"},
         detProto1{"cdsDetProto1"};
@@ -127,12 +127,12 @@ TEST_F(DataRunTest, EveryContractOnceAndTheSameRowsWithOneTwoAndFourThreads)
     std::multimap<std::string, std::string> primeras, primerDetalle;
     for (const uint8_t hilos : {uint8_t{1}, uint8_t{2}, uint8_t{4}}) {
         SCOPED_TRACE(std::to_string(hilos) + " hilos");
-        const NmQolbaDataRun::Resultado r = Correr(hilos);
-        EXPECT_FALSE(r.ConErrores) << r.Mensaje;
-        EXPECT_EQ(r.Mensaje.rfind("Terminado exitosamente!\nTiempo total de proceso: ", 0), 0u) << r.Mensaje;
-        EXPECT_EQ(r.Hilos, hilos == 4 ? 3 : hilos);
-        EXPECT_EQ(r.Tramos, 3);
-        EXPECT_EQ(r.LineasDepuracion.size(), static_cast<std::size_t>(r.Tramos));
+        const NmQolbaDataRun::Outcome r = Correr(hilos);
+        EXPECT_FALSE(r.WithErrors) << r.Message;
+        EXPECT_EQ(r.Message.rfind("Terminado exitosamente!\nTiempo total de proceso: ", 0), 0u) << r.Message;
+        EXPECT_EQ(r.Threads, hilos == 4 ? 3 : hilos);
+        EXPECT_EQ(r.Slices, 3);
+        EXPECT_EQ(r.DebugLines.size(), static_cast<std::size_t>(r.Slices));
 
         const auto filas = Filas(qolbe);
         std::set<std::string> claves;
@@ -157,8 +157,8 @@ TEST_F(DataRunTest, EveryContractOnceAndTheSameRowsWithOneTwoAndFourThreads)
 
 TEST_F(DataRunTest, BonusRunFromDateZeroFinishesWithoutErrors)
 {
-    const NmQolbaDataRun::Resultado r = Correr(2, 'P');
-    EXPECT_FALSE(r.ConErrores) << r.Mensaje;
+    const NmQolbaDataRun::Outcome r = Correr(2, 'P');
+    EXPECT_FALSE(r.WithErrors) << r.Message;
     EXPECT_EQ(qolbe.RecordCount(), poblacion.RecordCount());
 }
 
@@ -166,12 +166,12 @@ TEST_F(DataRunTest, AnEndedSessionEndsInTheMessageWithoutRows)
 {
     std::vector<Variant> salida{Variant("VNMQOLBA")};
     conexion->AppServer().Call("ActualizarSalidas", salida);
-    const NmQolbaDataRun::Resultado r = Correr(4);
-    EXPECT_TRUE(r.ConErrores);
-    EXPECT_EQ(r.Mensaje.rfind("Terminado con errores o advertencias!\n", 0), 0u) << r.Mensaje;
-    EXPECT_NE(r.Mensaje.find("Sesión inválida o vencida"), std::string::npos) << r.Mensaje;
-    EXPECT_NE(r.Mensaje.find("\nTiempo total de proceso: "), std::string::npos);
-    EXPECT_EQ(r.Errores.size(), 3u);
+    const NmQolbaDataRun::Outcome r = Correr(4);
+    EXPECT_TRUE(r.WithErrors);
+    EXPECT_EQ(r.Message.rfind("Terminado con errores o advertencias!\n", 0), 0u) << r.Message;
+    EXPECT_NE(r.Message.find("Sesión inválida o vencida"), std::string::npos) << r.Message;
+    EXPECT_NE(r.Message.find("\nTiempo total de proceso: "), std::string::npos);
+    EXPECT_EQ(r.Errors.size(), 3u);
     EXPECT_EQ(qolbe.RecordCount(), 0);
 }
 
@@ -197,7 +197,7 @@ TEST(DataRunSession, FromTheLoginsRequestAndAnswer)
     data::LoginAnswer answer;
     answer.sessionId = 42;
     answer.threads = 6;
-    const NmQolbaDataRun::Sesion s = NmQolbaDataRun::Sesion::FromLogin(sent, answer, 2, "host:8211");
+    const NmQolbaDataRun::Session s = NmQolbaDataRun::Session::FromLogin(sent, answer, 2, "host:8211");
     EXPECT_EQ(s.SessionId, 42);
     EXPECT_EQ(s.CodigoEmpresa, 2);
     EXPECT_EQ(s.ClientDirIP, "10.0.0.7");
@@ -207,7 +207,7 @@ TEST(DataRunSession, FromTheLoginsRequestAndAnswer)
     EXPECT_EQ(s.TipoUsuario, "D");
     EXPECT_EQ(s.ParSrv, "host:8211");
     EXPECT_EQ(s.Protocolo, "DCOM");
-    EXPECT_EQ(s.CantHilos, 6);
+    EXPECT_EQ(s.Threads, 6);
     EXPECT_EQ(s.Registry, nullptr);
 
     struct Caso {
@@ -220,7 +220,7 @@ TEST(DataRunSession, FromTheLoginsRequestAndAnswer)
                          Caso{0, 255, 255}}) {
         SCOPED_TRACE(std::to_string(c.answered) + " answered, " + std::to_string(c.asked) + " asked");
         answer.threads = c.answered;
-        EXPECT_EQ(NmQolbaDataRun::Sesion::FromLogin(sent, answer, 1, "", c.asked).CantHilos, c.threads);
+        EXPECT_EQ(NmQolbaDataRun::Session::FromLogin(sent, answer, 1, "", c.asked).Threads, c.threads);
     }
 }
 

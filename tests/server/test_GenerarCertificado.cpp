@@ -85,7 +85,7 @@ protected:
         poblacion.RemoteServer = conexion.get();
         NmQolbaLayouts::DefinePopulation(poblacion, criterio);
         poblacion.Open();
-        NmQolbaDataRun::Sesion s = NmQolbaDataRun::Sesion::FromLogin(sent, answer, 1, "", 1);
+        NmQolbaDataRun::Session s = NmQolbaDataRun::Session::FromLogin(sent, answer, 1, "", 1);
         s.Registry = &registry;
         plat::TClientDataSet qolbe1("cdsQolbe1"), detalle1("cdsDetProto1");
         NmQolbaLayouts::DefinirCdsQolbe(qolbe);
@@ -93,8 +93,8 @@ protected:
         NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
         NmQolbaLayouts::DefinirCdsDetProto1(detalle1);
         NmQolbaDataRun run(*conexion, s, poblacion, {qolbe, detalle, qolbe1, detalle1});
-        const NmQolbaDataRun::Resultado r = run.ObtenerDatos(inicio, fin, 'N');
-        ASSERT_FALSE(r.ConErrores) << r.Mensaje;
+        const NmQolbaDataRun::Outcome r = run.Run(inicio, fin, 'N');
+        ASSERT_FALSE(r.WithErrors) << r.Message;
     }
 
     CertificadoCapacidad::Solicitud Solicitud(std::optional<int64_t> cuota = std::nullopt) const
