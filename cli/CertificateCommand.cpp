@@ -27,66 +27,66 @@ namespace cli {
 
 namespace {
 
-struct CertificadoOptions : SessionOptions {
-    std::string from, to, type = "N", contrato, cuota, out;
-    long long empleado = 0;
+struct CertificateOptions : SessionOptions {
+    std::string from, to, type = "N", contract, instalment, out;
+    long long employee = 0;
 };
 
-struct VerificarOptions : SessionOptions {
-    int numero = 0;
+struct VerifyOptions : SessionOptions {
+    int number = 0;
 };
 
-// Runs `trabajo` logged in; connection failures read as the report's do.
-template <typename Trabajo>
-void conSesion(const SessionOptions& o, Trabajo&& trabajo)
+// Runs `work` logged in; connection failures read as the report's do.
+template <typename Work>
+void withSession(const SessionOptions& o, Work&& work)
 {
-    const std::string clave = LeerClave(o.passwordFile);
-    data::SDCOMConnection conexion("DCOMCnction");
-    Conectar(conexion, o.database, o.server);
+    const std::string password = ReadPassword(o.passwordFile);
+    data::SDCOMConnection connection("DCOMCnction");
+    Connect(connection, o.database, o.server);
     try {
-        IniciarSesion(conexion, o.user, o.company, clave);
-        trabajo(conexion);
+        LogIn(connection, o.user, o.company, password);
+        work(connection);
     } catch (const data::EConnectionFailed& e) {
-        throw plat::Exception(MensajeConexion(e, o.database));
+        throw plat::Exception(ConnectionMessage(e, o.database));
     }
 }
 
-void certificar(const CertificadoOptions& o)
+void certify(const CertificateOptions& o)
 {
     CertificadoCapacidad::Solicitud s;
-    s.empleado = o.empleado;
-    s.contrato = o.contrato;
-    const Period periodo = ReadPeriod(o.from, o.to, o.type);
-    s.inicio = periodo.start;
-    s.fin = periodo.end;
+    s.empleado = o.employee;
+    s.contrato = o.contract;
+    const Period period = ReadPeriod(o.from, o.to, o.type);
+    s.inicio = period.start;
+    s.fin = period.end;
     s.tipo = o.type.at(0);
-    if (!o.cuota.empty())
-        s.cuota = CuotaSolicitada::LeerCentavos(o.cuota, plat::CurrentFormatSettings());
+    if (!o.instalment.empty())
+        s.cuota = CuotaSolicitada::LeerCentavos(o.instalment, plat::CurrentFormatSettings());
     if (std::error_code ec; std::filesystem::is_directory(o.out, ec))
         throw plat::EInOutError("No se puede escribir el archivo " + o.out + ": " + plat::SystemErrorText(EISDIR));
-    rpt::TargetFile destino(o.out);
-    conSesion(o, [&](data::SDCOMConnection& conexion) {
-        const int32_t numero = CertificadoCapacidad::Emitir(conexion, s);
-        data::SClientDataSet certificado("CdsNmCerti");
-        CertificadoCapacidad::Leer(conexion, numero, certificado);
-        data::SClientDataSet empresa("CdsGnEmpre");
-        empresa.RemoteServer = &conexion;
-        NmQolbaLayouts::DefinirCdsGnEmpre(empresa);
-        ReportPreparation::OpenCompanyWithLogo(empresa, static_cast<int16_t>(o.company));
-        rpt::EscribirCertificadoPdf(certificado, empresa, destino.TempPath());
-        destino.Commit();
-        std::cout << "Certificado " << numero << " escrito en " << o.out << '\n';
-        if (const std::string v = CertificadoCapacidad::TextoVeredicto(certificado); !v.empty())
+    rpt::TargetFile target(o.out);
+    withSession(o, [&](data::SDCOMConnection& connection) {
+        const int32_t number = CertificadoCapacidad::Emitir(connection, s);
+        data::SClientDataSet certificate("CdsNmCerti");
+        CertificadoCapacidad::Leer(connection, number, certificate);
+        data::SClientDataSet company("CdsGnEmpre");
+        company.RemoteServer = &connection;
+        NmQolbaLayouts::DefinirCdsGnEmpre(company);
+        ReportPreparation::OpenCompanyWithLogo(company, static_cast<int16_t>(o.company));
+        rpt::EscribirCertificadoPdf(certificate, company, target.TempPath());
+        target.Commit();
+        std::cout << "Certificado " << number << " escrito en " << o.out << '\n';
+        if (const std::string v = CertificadoCapacidad::TextoVeredicto(certificate); !v.empty())
             std::cout << v << '\n';
     });
 }
 
-void verificar(const VerificarOptions& o)
+void verify(const VerifyOptions& o)
 {
-    conSesion(o, [&](data::SDCOMConnection& conexion) {
-        data::SClientDataSet certificado("CdsNmCerti");
-        CertificadoCapacidad::Leer(conexion, o.numero, certificado);
-        std::cout << CertificadoCapacidad::Descripcion(certificado);
+    withSession(o, [&](data::SDCOMConnection& connection) {
+        data::SClientDataSet certificate("CdsNmCerti");
+        CertificadoCapacidad::Leer(connection, o.number, certificate);
+        std::cout << CertificadoCapacidad::Descripcion(certificate);
     });
 }
 
@@ -94,29 +94,30 @@ void verificar(const VerificarOptions& o)
 
 void AddCertificateCommands(CLI::App& app)
 {
-    auto c = std::make_shared<CertificadoOptions>();
+    auto c = std::make_shared<CertificateOptions>();
     CLI::App* cmd = app.add_subcommand("certificado", "Expide el certificado de capacidad de endeudamiento de un contrato");
     AddConnectionOptions(cmd, *c);
     AddPasswordFileOption(cmd, *c);
     AddPeriodOptions(cmd, c->from, c->to, c->type);
-    cmd->add_option("--empleado", c->empleado, "Identificación del empleado")->required()->check(
+    cmd->add_option("--empleado", c->employee, "Identificación del empleado")->required()->check(
         NumberBetween(1, 999'999'999'999'999'999));
-    cmd->add_option("--contrato", c->contrato, "Número del contrato (si el empleado tiene varios)");
-    cmd->add_option("--cuota", c->cuota, "Cuota mensual solicitada, con la coma o el punto antes de los decimales");
+    cmd->add_option("--contrato", c->contract, "Número del contrato (si el empleado tiene varios)");
+    cmd->add_option("--cuota", c->instalment,
+                    "Cuota mensual solicitada, con la coma o el punto antes de los decimales");
     cmd->add_option("--out", c->out, "Archivo PDF del certificado")->required();
     cmd->callback([c] {
         RequireConnection(*c);
-        certificar(*c);
+        certify(*c);
     });
 
-    auto v = std::make_shared<VerificarOptions>();
+    auto v = std::make_shared<VerifyOptions>();
     CLI::App* ver = app.add_subcommand("verificar", "Muestra lo que certificó el certificado de un número");
     AddConnectionOptions(ver, *v);
     AddPasswordFileOption(ver, *v);
-    ver->add_option("--numero", v->numero, "Número del certificado")->required()->check(NumberBetween(1, 2147483647));
+    ver->add_option("--numero", v->number, "Número del certificado")->required()->check(NumberBetween(1, 2147483647));
     ver->callback([v] {
         RequireConnection(*v);
-        verificar(*v);
+        verify(*v);
     });
 }
 

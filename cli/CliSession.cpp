@@ -16,7 +16,7 @@
 
 namespace cli {
 
-std::string LeerClave(const std::string& file)
+std::string ReadPassword(const std::string& file)
 {
     if (!file.empty()) {
         std::ifstream in(file);
@@ -32,7 +32,7 @@ std::string LeerClave(const std::string& file)
     throw plat::Exception("Falta la clave del usuario: use VARUNO_PASSWORD o --password-file");
 }
 
-void Conectar(data::SDCOMConnection& connection, const std::string& database, const std::string& server)
+void Connect(data::SDCOMConnection& connection, const std::string& database, const std::string& server)
 {
     if (!database.empty()) {
         ::setenv("VARUNO_EMBEDDED_DB", database.c_str(), 1);
@@ -43,10 +43,10 @@ void Conectar(data::SDCOMConnection& connection, const std::string& database, co
     connection.SetServerName(std::string(data::ServerRegistry::kClassicProgId));
 }
 
-Sesion IniciarSesion(data::SDCOMConnection& connection, const std::string& user, int company,
-                     const std::string& password)
+Session LogIn(data::SDCOMConnection& connection, const std::string& user, int company,
+              const std::string& password)
 {
-    const data::LoginRequest request{"NMQOLBA", user, password, "D", int32_t{company}, kPrograma, "127.0.0.1", "DCOM"};
+    const data::LoginRequest request{"NMQOLBA", user, password, "D", int32_t{company}, kProgram, "127.0.0.1", "DCOM"};
     const data::LoginAnswer out = data::LoginReply::Send(connection, request).answer;
     if (out.blocked)
         throw plat::Exception("Varuno\r" + out.blockMessage);
@@ -56,23 +56,24 @@ Sesion IniciarSesion(data::SDCOMConnection& connection, const std::string& user,
     const std::size_t letter = data::PermissionString::TypePosition(out.permissions);
     if (!data::PermissionString::ProgramAllowed(out.permissions, letter))
         throw plat::Exception("El usuario No Tiene Permisos Para Acceder Al programa");
-    Sesion s;
+    Session s;
     s.sent = request;
     s.sent.password.clear();
     s.answer = out;
     if (const std::string format = plat::Trim(out.dateFormat); !format.empty())
-        s.formatoFecha = format;
+        s.dateFormat = format;
     std::vector<plat::Variant> companyArgs = {plat::VarArrayOf({int32_t{company}})};
     connection.AppServer().Call("AsignaEmpresa", companyArgs);
     return s;
 }
 
-NmQolbaDataRun::Session SesionDeEjecucion(const Sesion& sesion, int company, const std::string& server, int threads)
+NmQolbaDataRun::Session RunSession(const Session& session, int company, const std::string& server, int threads)
 {
-    return NmQolbaDataRun::Session::FromLogin(sesion.sent, sesion.answer, static_cast<int16_t>(company), server, threads);
+    return NmQolbaDataRun::Session::FromLogin(session.sent, session.answer, static_cast<int16_t>(company), server,
+                                              threads);
 }
 
-std::string MensajeConexion(const data::EConnectionFailed& e, const std::string& database)
+std::string ConnectionMessage(const data::EConnectionFailed& e, const std::string& database)
 {
     if (e.ComputerName().empty())
         return "No se pudo abrir la base de datos " + database + ": " + e.Cause();

@@ -17,29 +17,29 @@
 
 namespace cli {
 
-inline constexpr const char* kPrograma = "VNMQOLBA";
+inline constexpr const char* kProgram = "VNMQOLBA";
 
 // The login as it was sent (without the password) and answered.
-struct Sesion {
+struct Session {
     data::LoginRequest sent;
     data::LoginAnswer answer;
-    std::string formatoFecha = "dd/mm/yyyy";  // the session's short date format
+    std::string dateFormat = "dd/mm/yyyy";  // the session's short date format
 };
 
-std::string LeerClave(const std::string& file);
+std::string ReadPassword(const std::string& file);
 
 // The embedded server on `database` (sqlite:PATH or postgresql://...) when
 // it is given, otherwise the server at `server`.
-void Conectar(data::SDCOMConnection& connection, const std::string& database, const std::string& server);
+void Connect(data::SDCOMConnection& connection, const std::string& database, const std::string& server);
 
 // Logs in and makes `company` the session's.
-Sesion IniciarSesion(data::SDCOMConnection& connection, const std::string& user, int company,
-                     const std::string& password);
+Session LogIn(data::SDCOMConnection& connection, const std::string& user, int company,
+              const std::string& password);
 
 // The session the data run's workers work in; threads 0: the login's.
-NmQolbaDataRun::Session SesionDeEjecucion(const Sesion& sesion, int company, const std::string& server, int threads);
+NmQolbaDataRun::Session RunSession(const Session& session, int company, const std::string& server, int threads);
 
-std::string MensajeConexion(const data::EConnectionFailed& e, const std::string& database);
+std::string ConnectionMessage(const data::EConnectionFailed& e, const std::string& database);
 
 // The period of --from and --to (AAAA-MM-DD); the bonus report ("P") runs
 // from the start of the history, as the report does.

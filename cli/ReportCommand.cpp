@@ -48,131 +48,131 @@ namespace cli {
 
 namespace {
 
-const char* const kCampoInvalido = "Debe establecer un valor válido para el campo ";
+const char* const kInvalidField = "Debe establecer un valor válido para el campo ";
 
 // --- Population ---------------------------------------------------------------
 
 // Types the --where values into the criteria as a user would in the dialog.
-class DialogoPorLotes : public IQbeDialog {
+class BatchDialog : public IQbeDialog {
 public:
-    explicit DialogoPorLotes(std::map<std::string, std::string> valores) : valores_(std::move(valores)) {}
+    explicit BatchDialog(std::map<std::string, std::string> values) : values_(std::move(values)) {}
 
-    TQbeRespuesta FboGn_LlamarQBE(const TQbeSolicitud& s, TArCamposList& campos, TFiltrosAdicionales&) override
+    TQbeRespuesta FboGn_LlamarQBE(const TQbeSolicitud& s, TArCamposList& fields, TFiltrosAdicionales&) override
     {
-        for (auto& [campo, valor] : valores_) {
+        for (auto& [field, value] : values_) {
             // The dialog leaves such a value out without a word; here it
             // would silently widen the run to every contract.
-            if (const std::string palabra = PalabraRechazada(valor); !palabra.empty())
-                throw plat::Exception("Criterio rechazado " + campo + "=" + valor + ": contiene la palabra reservada " +
-                                      palabra);
-            bool encontrado = false;
-            for (TArCampos& c : campos) {
-                if (coincide(c.lStNombCampo, campo)) {
-                    c.lStValoCampo = valor;
-                    encontrado = true;
+            if (const std::string word = PalabraRechazada(value); !word.empty())
+                throw plat::Exception("Criterio rechazado " + field + "=" + value + ": contiene la palabra reservada " +
+                                      word);
+            bool found = false;
+            for (TArCampos& c : fields) {
+                if (matches(c.lStNombCampo, field)) {
+                    c.lStValoCampo = value;
+                    found = true;
                 }
             }
-            if (!encontrado)
-                throw plat::Exception("Campo desconocido en el criterio: " + campo);
+            if (!found)
+                throw plat::Exception("Campo desconocido en el criterio: " + field);
         }
-        return {true, AsignarSQL(campos, {s.clauswhere, s.StTabla, s.FormatoFecha, {}})};
+        return {true, AsignarSQL(fields, {s.clauswhere, s.StTabla, s.FormatoFecha, {}})};
     }
 
 private:
     // "COD_EMPL" names "A.COD_EMPL" too.
-    static bool coincide(const std::string& referencia, const std::string& campo)
+    static bool matches(const std::string& reference, const std::string& field)
     {
-        const std::string r = plat::UpperCase(referencia);
-        const std::size_t punto = r.rfind('.');
-        return r == campo || (punto != std::string::npos && r.substr(punto + 1) == campo);
+        const std::string r = plat::UpperCase(reference);
+        const std::size_t dot = r.rfind('.');
+        return r == field || (dot != std::string::npos && r.substr(dot + 1) == field);
     }
 
-    std::map<std::string, std::string> valores_;
+    std::map<std::string, std::string> values_;
 };
 
-std::map<std::string, std::string> criterios(const std::vector<std::string>& pares)
+std::map<std::string, std::string> parseCriteria(const std::vector<std::string>& pairs)
 {
-    std::map<std::string, std::string> valores;
-    for (const std::string& par : pares) {
-        const std::size_t igual = par.find('=');
-        if (igual == std::string::npos || igual == 0 || plat::Trim(par.substr(igual + 1)).empty())
-            throw plat::Exception("Criterio inválido (se espera CAMPO=VALOR): " + par);
-        valores[plat::UpperCase(plat::Trim(par.substr(0, igual)))] = par.substr(igual + 1);
+    std::map<std::string, std::string> values;
+    for (const std::string& pair : pairs) {
+        const std::size_t equals = pair.find('=');
+        if (equals == std::string::npos || equals == 0 || plat::Trim(pair.substr(equals + 1)).empty())
+            throw plat::Exception("Criterio inválido (se espera CAMPO=VALOR): " + pair);
+        values[plat::UpperCase(plat::Trim(pair.substr(0, equals)))] = pair.substr(equals + 1);
     }
-    return valores;
+    return values;
 }
 
 // The criteria on a population dataset that has its fields and statement.
-void seleccionarPoblacion(data::SClientDataSet& poblacion, const ReportCommandOptions& o, const Sesion& sesion)
+void selectPopulation(data::SClientDataSet& population, const ReportCommandOptions& o, const Session& session)
 {
-    DialogoPorLotes dialogo(criterios(o.where));
+    BatchDialog dialog(parseCriteria(o.where));
     TVSDBQbe qbe;
     qbe.Tag = 1;
     qbe.SQLUpperCase = true;
-    qbe.FormatoFecha = sesion.formatoFecha;  // dates typed as in the dialog
+    qbe.FormatoFecha = session.dateFormat;  // dates typed as in the dialog
     qbe.FCodEmpr = std::to_string(o.company);
-    qbe.SetDataset(&poblacion);
+    qbe.SetDataset(&population);
     qbe.SetExcluirCampos({"IND_SIND"});
-    qbe.SetDialogo(&dialogo);
+    qbe.SetDialogo(&dialog);
     qbe.Inicializar(false);
     qbe.Click();
 }
 
 // --- Validation ----------------------------------------------------------------
 
-plat::TDateTime fecha(const std::string& texto, const char* etiqueta)
+plat::TDateTime parseDate(const std::string& text, const char* label)
 {
     int y = 0, m = 0, d = 0;
-    char sobra = 0;
-    plat::TDateTime valor = 0;
-    if (std::sscanf(texto.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &sobra) != 3 || !plat::TryEncodeDate(y, m, d, valor) ||
-        valor <= 0)
-        throw plat::Exception(std::string(kCampoInvalido) + "'" + etiqueta + "'");
-    return valor;
+    char extra = 0;
+    plat::TDateTime value = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &extra) != 3 || !plat::TryEncodeDate(y, m, d, value) ||
+        value <= 0)
+        throw plat::Exception(std::string(kInvalidField) + "'" + label + "'");
+    return value;
 }
 
 // The checks of the report form, in its order.
-void validar(plat::TClientDataSet& poblacion, const ReportCommandOptions& o, plat::TDateTime& inicio,
-             plat::TDateTime& fin)
+void validate(plat::TClientDataSet& population, const ReportCommandOptions& o, plat::TDateTime& start,
+              plat::TDateTime& end)
 {
-    if (!poblacion.Active() || poblacion.IsEmpty())
+    if (!population.Active() || population.IsEmpty())
         throw plat::Exception("No ha seleccionado una población para generar el reporte.");
-    inicio = o.type == "P" ? 0 : fecha(o.from, "Fecha Inicial");
-    fin = fecha(o.to, "Fecha Final");
-    if (fin < inicio)
+    start = o.type == "P" ? 0 : parseDate(o.from, "Fecha Inicial");
+    end = parseDate(o.to, "Fecha Final");
+    if (end < start)
         throw plat::Exception("El campo 'Fecha Final' no puede ser menor al campo 'Fecha Inicial'");
 }
 
 // --- Output --------------------------------------------------------------------
 
 // Into the target's temporary; the caller commits it.
-void escribirJson(const rpt::TargetFile& destino, plat::TClientDataSet& qolbe, plat::TClientDataSet& detalle,
-                  TerminalProgress& progreso)
+void writeJson(const rpt::TargetFile& target, plat::TClientDataSet& qolbe, plat::TClientDataSet& detail,
+               TerminalProgress& progress)
 {
-    std::ofstream out(destino.TempPath(), std::ios::binary | std::ios::trunc);
-    progreso.Writing((qolbe.Active() ? qolbe.RecordCount() : 0) + (detalle.Active() ? detalle.RecordCount() : 0));
+    std::ofstream out(target.TempPath(), std::ios::binary | std::ios::trunc);
+    progress.Writing((qolbe.Active() ? qolbe.RecordCount() : 0) + (detail.Active() ? detail.RecordCount() : 0));
     {
-        const auto fila = [&progreso](std::size_t filas) { progreso.RowsWritten(filas); };
-        JsonRowWriter filas(out);
-        filas.WriteText("{\"resultados\": ");
-        filas.WriteRows(qolbe, fila);
-        filas.WriteText(",\n\"detalle\": ");
-        filas.WriteRows(detalle, fila);
-        filas.WriteText("}\n");
+        const auto onRows = [&progress](std::size_t count) { progress.RowsWritten(count); };
+        JsonRowWriter writer(out);
+        writer.WriteText("{\"resultados\": ");
+        writer.WriteRows(qolbe, onRows);
+        writer.WriteText(",\n\"detalle\": ");
+        writer.WriteRows(detail, onRows);
+        writer.WriteText("}\n");
     }
     errno = 0;
     out.close();
     if (!out)
-        destino.Fail(errno != 0 ? errno : EIO);
+        target.Fail(errno != 0 ? errno : EIO);
 }
 
 // The connection's fixed text is for the forms; here the user reads which
 // server failed and why. Worker threads report it inside their error lines.
-std::string sinTextoFijo(const std::string& mensaje)
+std::string withoutFixedText(const std::string& message)
 {
-    static const std::regex fijo(
+    static const std::regex fixedText(
         "SDCOM [^.]*\\. Non successful connection Server!\r\rComputerName: ([^\r]*)\r[^\r]*\r\rError message:\r");
-    return std::regex_replace(mensaje, fijo, "No se pudo conectar con el servidor $1: ");
+    return std::regex_replace(message, fixedText, "No se pudo conectar con el servidor $1: ");
 }
 
 
@@ -201,71 +201,71 @@ namespace {
 // The data run into the given result datasets; its final message on
 // standard error. A worker's error fails the whole command: a report that
 // lacks some contracts must not look like a complete one.
-void ejecutar(data::SDCOMConnection& conexion, const NmQolbaDataRun::Session& s, data::SClientDataSet& poblacion,
-              NmQolbaDataRun::Results resultados, plat::TDateTime inicio, plat::TDateTime fin,
-              const ReportCommandOptions& o, TerminalProgress& progreso)
+void runData(data::SDCOMConnection& connection, const NmQolbaDataRun::Session& s, data::SClientDataSet& population,
+             NmQolbaDataRun::Results results, plat::TDateTime start, plat::TDateTime end,
+             const ReportCommandOptions& o, TerminalProgress& progress)
 {
-    NmQolbaDataRun run(conexion, s, poblacion, resultados);
-    run.Observer = &progreso;
-    const NmQolbaDataRun::Outcome r = run.Run(inicio, fin, o.type.at(0));
-    progreso.Message(sinTextoFijo(r.Message));
+    NmQolbaDataRun run(connection, s, population, results);
+    run.Observer = &progress;
+    const NmQolbaDataRun::Outcome r = run.Run(start, end, o.type.at(0));
+    progress.Message(withoutFixedText(r.Message));
     if (r.WithErrors)
         throw plat::Exception("El reporte no se generó por errores del servidor; " + o.out + " quedó como estaba");
 }
 
 // The result rows as JSON, on datasets of its own: no report state needed.
-void informeJson(data::SDCOMConnection& conexion, const Sesion& sesion, const ReportCommandOptions& o,
-                 const rpt::TargetFile& destino, TerminalProgress& progreso)
+void jsonReport(data::SDCOMConnection& connection, const Session& session, const ReportCommandOptions& o,
+                const rpt::TargetFile& target, TerminalProgress& progress)
 {
-    data::SClientDataSet poblacion("QryNmContr");
-    poblacion.RemoteServer = &conexion;
-    NmQolbaLayouts::DefinePopulation(poblacion, "");
-    progreso.Population();
-    seleccionarPoblacion(poblacion, o, sesion);
-    plat::TDateTime inicio = 0, fin = 0;
-    validar(poblacion, o, inicio, fin);
+    data::SClientDataSet population("QryNmContr");
+    population.RemoteServer = &connection;
+    NmQolbaLayouts::DefinePopulation(population, "");
+    progress.Population();
+    selectPopulation(population, o, session);
+    plat::TDateTime start = 0, end = 0;
+    validate(population, o, start, end);
 
-    plat::TClientDataSet qolbe("cdsQolbe"), detalle("cdsDetProto"), qolbe1("cdsQolbe1"), detalle1("cdsDetProto1");
+    plat::TClientDataSet qolbe("cdsQolbe"), detail("cdsDetProto"), qolbe1("cdsQolbe1"), detail1("cdsDetProto1");
     NmQolbaLayouts::DefinirCdsQolbe(qolbe);
-    NmQolbaLayouts::DefinirCdsDetProto(detalle);
+    NmQolbaLayouts::DefinirCdsDetProto(detail);
     NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
-    NmQolbaLayouts::DefinirCdsDetProto1(detalle1);
-    ejecutar(conexion, SesionDeEjecucion(sesion, o.company, o.server, o.threads), poblacion,
-             {qolbe, detalle, qolbe1, detalle1}, inicio, fin, o, progreso);
-    escribirJson(destino, qolbe, detalle, progreso);
+    NmQolbaLayouts::DefinirCdsDetProto1(detail1);
+    runData(connection, RunSession(session, o.company, o.server, o.threads), population,
+             {qolbe, detail, qolbe1, detail1}, start, end, o, progress);
+            writeJson(target, qolbe, detail, progress);
 }
 
 // The detailed or summary PDF, or the listing, as the report form makes
 // them: through the data module, whose datasets the templates read.
-void informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const ReportCommandOptions& o,
-                   const rpt::TargetFile& destino, TerminalProgress& progreso)
+void moduleReport(data::SDCOMConnection& connection, const Session& session, const ReportCommandOptions& o,
+                  const rpt::TargetFile& target, TerminalProgress& progress)
 {
     TDtmGnLibre gnLibre;
     TDtmNmQolba dtm(gnLibre);
-    dtm.SetConnection(conexion);
-    data::SClientDataSet compania("CdsGnEmpre");
-    compania.RemoteServer = &conexion;
-    NmQolbaLayouts::DefinirCdsGnEmpre(compania);
-    ReportPreparation::PrepareCompany(dtm, compania, {static_cast<int16_t>(o.company), o.user, sesion.answer.engine});
+    dtm.SetConnection(connection);
+    data::SClientDataSet company("CdsGnEmpre");
+    company.RemoteServer = &connection;
+    NmQolbaLayouts::DefinirCdsGnEmpre(company);
+    ReportPreparation::PrepareCompany(dtm, company, {static_cast<int16_t>(o.company), o.user, session.answer.engine});
 
-    progreso.Population();
-    seleccionarPoblacion(dtm.QryNmContr, o, sesion);
-    plat::TDateTime inicio = 0, fin = 0;
-    validar(dtm.QryNmContr, o, inicio, fin);
-    ReportPreparation::SetPeriod(dtm, o.type.at(0), inicio, fin);
-    ejecutar(conexion, SesionDeEjecucion(sesion, o.company, o.server, o.threads), dtm.QryNmContr,
-             {dtm.cdsQolbe, dtm.cdsDetProto, dtm.cdsQolbe1, dtm.cdsDetProto1}, dtm.gDtFecInic, dtm.gDtFecFina, o,
-             progreso);
-    progreso.Writing(0);
+    progress.Population();
+    selectPopulation(dtm.QryNmContr, o, session);
+    plat::TDateTime start = 0, end = 0;
+    validate(dtm.QryNmContr, o, start, end);
+    ReportPreparation::SetPeriod(dtm, o.type.at(0), start, end);
+    runData(connection, RunSession(session, o.company, o.server, o.threads), dtm.QryNmContr,
+            {dtm.cdsQolbe, dtm.cdsDetProto, dtm.cdsQolbe1, dtm.cdsDetProto1}, dtm.gDtFecInic, dtm.gDtFecFina, o,
+            progress);
+    progress.Writing(0);
     // Both writers go through a temporary of their own and rename it over ours.
     if (o.format == "X") {
-        dtm.gStArchivoExcel = destino.TempPath();
+        dtm.gStArchivoExcel = target.TempPath();
         dtm.gBoAbrirExcel = false;
         dtm.GenerarListadoExcel();
     } else if (o.format == "G") {
-        rpt::WritePicturePdf(dtm, compania, destino.TempPath());
+        rpt::WritePicturePdf(dtm, company, target.TempPath());
     } else {
-        rpt::EscribirReportePdf(dtm, o.format == "D" ? "frxRNmQolba" : "frxRNmQolbe", compania, destino.TempPath());
+        rpt::EscribirReportePdf(dtm, o.format == "D" ? "frxRNmQolba" : "frxRNmQolbe", company, target.TempPath());
     }
 }
 
@@ -273,26 +273,26 @@ void informeModulo(data::SDCOMConnection& conexion, const Sesion& sesion, const 
 
 void RunReportCommand(const ReportCommandOptions& o)
 {
-    const std::string clave = LeerClave(o.passwordFile);
+    const std::string password = ReadPassword(o.passwordFile);
     // Taken before logging in, so that a folder that cannot hold the file
     // fails at once; the target changes only when the whole file is written.
     if (std::error_code ec; std::filesystem::is_directory(o.out, ec))
         throw plat::EInOutError("No se puede escribir el archivo " + o.out + ": " + plat::SystemErrorText(EISDIR));
-    rpt::TargetFile destino(o.out);
+    rpt::TargetFile target(o.out);
 
-    data::SDCOMConnection conexion("DCOMCnction");
-    Conectar(conexion, o.database, o.server);
+    data::SDCOMConnection connection("DCOMCnction");
+    Connect(connection, o.database, o.server);
     try {
-        const Sesion sesion = IniciarSesion(conexion, o.user, o.company, clave);
-        TerminalProgress progreso(STDERR_FILENO);
+        const Session session = LogIn(connection, o.user, o.company, password);
+        TerminalProgress progress(STDERR_FILENO);
         if (o.format == "json")
-            informeJson(conexion, sesion, o, destino, progreso);
+            jsonReport(connection, session, o, target, progress);
         else
-            informeModulo(conexion, sesion, o, destino, progreso);
+            moduleReport(connection, session, o, target, progress);
     } catch (const data::EConnectionFailed& e) {
-        throw plat::Exception(MensajeConexion(e, o.database));
+        throw plat::Exception(ConnectionMessage(e, o.database));
     }
-    destino.Commit();
+    target.Commit();
 }
 
 }  // namespace cli

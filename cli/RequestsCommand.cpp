@@ -30,46 +30,46 @@ struct RequestsOptions : SessionOptions {
     int threads = 0;
 };
 
-void responder(const RequestsOptions& o)
+void answerRequests(const RequestsOptions& o)
 {
-    const Period periodo = ReadPeriod(o.from, o.to, o.type);
-    const plat::TDateTime inicio = periodo.start, fin = periodo.end;
+    const Period period = ReadPeriod(o.from, o.to, o.type);
+    const plat::TDateTime start = period.start, end = period.end;
     // The file and the target's folder are checked before logging in.
-    const std::vector<FilaTexto> tabla = LoteSolicitudes::LeerArchivo(o.in);
+    const std::vector<FilaTexto> table = LoteSolicitudes::LeerArchivo(o.in);
     // Renaming the answers over the request file would lose the lender's file.
     if (std::error_code ec; std::filesystem::equivalent(o.in, o.out, ec))
         throw plat::EInOutError("No se puede escribir el archivo " + o.out +
                                 ": es el mismo archivo de solicitudes; indique otro para las respuestas");
     if (std::error_code ec; std::filesystem::is_directory(o.out, ec))
         throw plat::EInOutError("No se puede escribir el archivo " + o.out + ": " + plat::SystemErrorText(EISDIR));
-    rpt::TargetFile destino(o.out);
+    rpt::TargetFile target(o.out);
 
-    const std::string clave = LeerClave(o.passwordFile);
-    data::SDCOMConnection conexion("DCOMCnction");
-    Conectar(conexion, o.database, o.server);
-    std::vector<SolicitudesCuota::Respuesta> respuestas;
+    const std::string password = ReadPassword(o.passwordFile);
+    data::SDCOMConnection connection("DCOMCnction");
+    Connect(connection, o.database, o.server);
+    std::vector<SolicitudesCuota::Respuesta> answers;
     try {
-        const Sesion sesion = IniciarSesion(conexion, o.user, o.company, clave);
-        TerminalProgress progreso(STDERR_FILENO);
-        LoteSolicitudes lote(conexion, SesionDeEjecucion(sesion, o.company, o.server, o.threads));
-        lote.Progreso = &progreso;
-        progreso.Population();
-        respuestas = lote.Responder(tabla, plat::CurrentFormatSettings(), inicio, fin, o.type.at(0));
-        progreso.Writing(static_cast<long>(respuestas.size()));
+        const Session session = LogIn(connection, o.user, o.company, password);
+        TerminalProgress progress(STDERR_FILENO);
+        LoteSolicitudes batch(connection, RunSession(session, o.company, o.server, o.threads));
+        batch.Progreso = &progress;
+        progress.Population();
+        answers = batch.Responder(table, plat::CurrentFormatSettings(), start, end, o.type.at(0));
+        progress.Writing(static_cast<long>(answers.size()));
     } catch (const data::EConnectionFailed& e) {
-        throw plat::Exception(MensajeConexion(e, o.database));
+        throw plat::Exception(ConnectionMessage(e, o.database));
     }
     plat::TClientDataSet ds("cdsSolicitudes");
     RespuestasSolicitudes::Definir(ds);
-    RespuestasSolicitudes::Llenar(ds, respuestas);
+    RespuestasSolicitudes::Llenar(ds, answers);
     // The export goes through a temporary of its own and renames it over ours.
-    RespuestasSolicitudes::Guardar(ds, destino.TempPath());
-    destino.Commit();
-    int aprobadas = 0;
-    for (const SolicitudesCuota::Respuesta& r : respuestas)
-        aprobadas += r.Aprobada;
-    std::fprintf(stderr, "%zu solicitudes: %d aprobadas, %zu rechazadas; respuestas en %s\n", respuestas.size(),
-                 aprobadas, respuestas.size() - static_cast<std::size_t>(aprobadas), o.out.c_str());
+    RespuestasSolicitudes::Guardar(ds, target.TempPath());
+    target.Commit();
+    int approved = 0;
+    for (const SolicitudesCuota::Respuesta& r : answers)
+        approved += r.Aprobada;
+    std::fprintf(stderr, "%zu solicitudes: %d aprobadas, %zu rechazadas; respuestas en %s\n", answers.size(),
+                 approved, answers.size() - static_cast<std::size_t>(approved), o.out.c_str());
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ void AddRequestsCommand(CLI::App& app)
     AddPasswordFileOption(cmd, *o);
     cmd->callback([o] {
         RequireConnection(*o);
-        responder(*o);
+        answerRequests(*o);
     });
 }
 

@@ -67,13 +67,13 @@ void TerminalProgress::Population()
     draw(true);
 }
 
-void TerminalProgress::OnProgress(const NmQolbaDataRun::Progress& avance)
+void TerminalProgress::OnProgress(const NmQolbaDataRun::Progress& progress)
 {
     std::lock_guard lock(mutex_);
     const bool first = phase_ != Phase::Computation;
     phase_ = Phase::Computation;
-    computed_ = avance;
-    draw(first || avance.SlicesDone == avance.SlicesTotal);
+    computed_ = progress;
+    draw(first || progress.SlicesDone == progress.SlicesTotal);
 }
 
 void TerminalProgress::Writing(long total)

@@ -30,7 +30,7 @@ public:
 
     bool Enabled() const { return enabled_; }
     void Population();
-    void OnProgress(const NmQolbaDataRun::Progress& avance) override;
+    void OnProgress(const NmQolbaDataRun::Progress& progress) override;
     void Writing(long total);  // total rows, 0 when not counted
     void RowsWritten(std::size_t rows);
     // A line of its own, with the progress line cleared first.
