@@ -138,12 +138,7 @@ public:
         default:
             break;
         }
-        const std::string text = GetText(column);
-        int64_t value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error != std::errc() || end != text.data() + text.size())
-            notConvertible(column, text, "un número entero");
-        return value;
+        return wholeTextAs<int64_t>(column, "un número entero");
     }
 
     double GetDouble(int column) const override
@@ -157,12 +152,7 @@ public:
         default:
             break;
         }
-        const std::string text = GetText(column);
-        double value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error != std::errc() || end != text.data() + text.size())
-            notConvertible(column, text, "un número");
-        return value;
+        return wholeTextAs<double>(column, "un número");
     }
 
     std::string GetText(int column) const override
@@ -283,6 +273,18 @@ private:
         CheckColumn(column);
         if (!hasRow_)
             throw plat::EDatabaseError(std::string(kSqliteContext) + ": no hay una fila actual");
+    }
+
+    // A number stored as text converts only when the whole text is one.
+    template <typename Number>
+    Number wholeTextAs(int column, const char* what) const
+    {
+        const std::string text = GetText(column);
+        Number value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size())
+            notConvertible(column, text, what);
+        return value;
     }
 
     [[noreturn]] void notConvertible(int column, const std::string& text, const char* what) const
