@@ -64,13 +64,13 @@ plat::TDateTime fechaDe(const QString& texto)
     return plat::TryStrToDate(texto.trimmed().toStdString(), fecha) ? fecha : 0;
 }
 
-class ProgresoForma : public NmQolbaDataRun::IProgressObserver {
+class FormProgress : public NmQolbaDataRun::IProgressObserver {
 public:
-    explicit ProgresoForma(std::function<void()> alAvanzar) : FAlAvanzar(std::move(alAvanzar)) {}
-    void OnProgress(const NmQolbaDataRun::Progress&) override { FAlAvanzar(); }
+    explicit FormProgress(std::function<void()> onProgress) : FOnProgress(std::move(onProgress)) {}
+    void OnProgress(const NmQolbaDataRun::Progress&) override { FOnProgress(); }
 
 private:
-    std::function<void()> FAlAvanzar;
+    std::function<void()> FOnProgress;
 };
 
 bool carpetaExiste(const std::string& archivo)
@@ -647,10 +647,10 @@ std::pair<plat::TDateTime, plat::TDateTime> TFrmNmQolba::periodo()
 void TFrmNmQolba::ResponderSolicitudes()
 {
     const auto [inicio, fin] = periodo();
-    FSolicitudes->Responder(sesionCorrida(), {inicio, fin, TipoReporte() == 'P' ? 'P' : 'N'}, this);
+    FSolicitudes->Responder(runSession(), {inicio, fin, TipoReporte() == 'P' ? 'P' : 'N'}, this);
 }
 
-NmQolbaDataRun::Session TFrmNmQolba::sesionCorrida() const
+NmQolbaDataRun::Session TFrmNmQolba::runSession() const
 {
     NmQolbaDataRun::Session sesion =
         NmQolbaDataRun::Session::FromLogin(LoginSent(), LoginAnswered, S.gSmCodEmpr, S.gStParSrv);
@@ -676,13 +676,13 @@ void TFrmNmQolba::ObtenerDatos()
         ReiniciarProgreso(DtmNmQolba.QryNmContr.RecordCount());
         SetPageControlTab(*ui->pgCtrl, 1, true, true);
 
-        NmQolbaDataRun corrida(DCOMCnction, sesionCorrida(), DtmNmQolba.QryNmContr,
-                               {DtmNmQolba.cdsQolbe, DtmNmQolba.cdsDetProto, DtmNmQolba.cdsQolbe1,
-                                DtmNmQolba.cdsDetProto1});
-        bool armado = false;
-        ProgresoForma progreso([this, &armado] {
-            if (!armado) {
-                armado = true;
+        NmQolbaDataRun run(DCOMCnction, runSession(), DtmNmQolba.QryNmContr,
+                           {DtmNmQolba.cdsQolbe, DtmNmQolba.cdsDetProto, DtmNmQolba.cdsQolbe1,
+                            DtmNmQolba.cdsDetProto1});
+        bool armed = false;
+        FormProgress progress([this, &armed] {
+            if (!armed) {
+                armed = true;
                 ui->pnlCargando->hide();
                 BitBtnActualizarClick();
             }
@@ -690,20 +690,19 @@ void TFrmNmQolba::ObtenerDatos()
             if (AlEsperar)
                 AlEsperar();
         });
-        corrida.Observer = &progreso;
-        FInicioCorrida = plat::Now();
-        UltimaCorrida = corrida.Run(DtmNmQolba.gDtFecInic, DtmNmQolba.gDtFecFina, TipoReporte(),
-                                             ui->chkInfoDepur->isChecked());
-        escribirDepuracion(UltimaCorrida.DebugLines);
+        run.Observer = &progress;
+        FRunStart = plat::Now();
+        LastRun = run.Run(DtmNmQolba.gDtFecInic, DtmNmQolba.gDtFecFina, TipoReporte(), ui->chkInfoDepur->isChecked());
+        escribirDepuracion(LastRun.DebugLines);
         mostrarPanorama();
         FinalizarEstProc();
-        if (!UltimaCorrida.WithErrors) {
+        if (!LastRun.WithErrors) {
             FGenRepData = false;
             FInicioGenerado = DtmNmQolba.gDtFecInic;
             FFinGenerado = DtmNmQolba.gDtFecFina;
         }
-        Mensajes->Mostrar(this, UltimaCorrida.WithErrors ? TTipoMensaje::Error : TTipoMensaje::Informacion,
-                          TituloNotas, UltimaCorrida.Message);
+        Mensajes->Mostrar(this, LastRun.WithErrors ? TTipoMensaje::Error : TTipoMensaje::Informacion,
+                          TituloNotas, LastRun.Message);
         LimpiarRegistroProc(DCOMCnction, S.gSmCodEmpr, S.gInSessionId, S.gStCodUsua, S.gStNomProg);
     } catch (...) {
         limpiar();
@@ -729,7 +728,7 @@ void TFrmNmQolba::mostrarPanorama()
 void TFrmNmQolba::BitBtnActualizarClick()
 {
     ActualizarEstProc(&DCOMCnction, S.gSmCodEmpr, static_cast<uint32_t>(S.gInSessionId), FBarra.get(),
-                      FLblNomEmpl.get(), FLblEllapsed.get(), FLblItemActual.get(), FInicioCorrida, nullptr, "");
+                      FLblNomEmpl.get(), FLblEllapsed.get(), FLblItemActual.get(), FRunStart, nullptr, "");
 }
 
 void TFrmNmQolba::escribirDepuracion(const std::vector<std::string>& lineas)

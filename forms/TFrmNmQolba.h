@@ -94,7 +94,7 @@ public:
     plat::TDateTime FInicioGenerado = 0;
     plat::TDateTime FFinGenerado = 0;
     std::string FInfoDepur;
-    NmQolbaDataRun::Outcome UltimaCorrida;
+    NmQolbaDataRun::Outcome LastRun;
 
     // ---- Hooks --------------------------------------------------------------------
     // The save dialog of the output file: the chosen name, empty when cancelled.
@@ -132,7 +132,7 @@ private:
     void restaurarControles();
     void expedirCertificado(QWidget* sobre);
     std::pair<plat::TDateTime, plat::TDateTime> periodo();  // start 0 for bonuses
-    NmQolbaDataRun::Session sesionCorrida() const;
+    NmQolbaDataRun::Session runSession() const;
     void mostrarPanorama();
 
     std::unique_ptr<Ui::TFrmNmQolba> ui;
@@ -149,6 +149,6 @@ private:
     std::set<std::pair<double, std::string>> FSinCapacidad;  // COD_EMPL, NRO_CONT of the grid's marked rows
     const data::ServerRegistry& FRegistry;
     plat::Variant FRutasAyuda;
-    plat::TDateTime FInicioCorrida = 0;
+    plat::TDateTime FRunStart = 0;
     bool FEnProceso = false;
 };
