@@ -3,6 +3,7 @@
 // form fetches it into the output file and removes it from the service.
 
 #include "tests/forms/FormaNmQolbaFixture.h"
+#include "tests/platform/fixtures/Shell.h"
 #include "tests/services/peers/ServicioAdjuntosPrueba.h"
 
 #include "platform/StrUtils.h"
@@ -11,8 +12,6 @@
 #include <QCheckBox>
 #include <QRadioButton>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -23,17 +22,6 @@ using services::prueba::ServicioAdjuntosPrueba;
 
 const plat::TDateTime kInicio = plat::EncodeDate(2026, 5, 1);
 const plat::TDateTime kFin = plat::EncodeDate(2026, 6, 30);
-
-std::string TextoPdf(const std::string& archivo)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(("pdftotext -enc UTF-8 '" + archivo + "' -").c_str(), "r"),
-                                               ::pclose);
-    std::array<char, 4096> buffer{};
-    while (pipe && std::fgets(buffer.data(), buffer.size(), pipe.get()))
-        out += buffer.data();
-    return out;
-}
 
 class ReporteArchivo : public FormaNmQolbaTest {
 protected:
@@ -73,7 +61,7 @@ TEST_P(ReporteArchivo, FetchesTheServersPdfIntoTheOutputFile)
     ASSERT_FALSE(mensajes.cajas.empty());
     EXPECT_EQ(mensajes.cajas.back().tipo, TTipoMensaje::Informacion) << mensajes.Ultimo();
     EXPECT_EQ(mensajes.Ultimo(), "Archivo generado en '" + archivo + "'");
-    const std::string texto = TextoPdf(archivo);
+    const std::string texto = Shell("pdftotext -enc UTF-8 '" + archivo + "' -");
     EXPECT_NE(texto.find(plat::Trim(dm->QryNmContr.FieldByName("NRO_CONT").AsString())), std::string::npos) << texto;
     EXPECT_NE(texto.find(plat::Trim(dm->QryNmContr.FieldByName("NOM_EMPL").AsString())), std::string::npos) << texto;
     EXPECT_TRUE(servicio->Adjuntos().empty());  // removed from the service once fetched

@@ -6,10 +6,9 @@
 #include "report/FontMetrics.h"
 #include "report/PreparedReport.h"
 
-#include <array>
-#include <cstdio>
+#include "tests/platform/fixtures/Shell.h"
+
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,16 +111,7 @@ inline rpt::PreparedReport Sample()
     return r;
 }
 
-// Standard output of a shell command.
-inline std::string Shell(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::array<char, 4096> buffer{};
-    while (pipe && fgets(buffer.data(), static_cast<int>(buffer.size()), pipe.get()))
-        out += buffer.data();
-    return out;
-}
+using ::Shell;
 
 // Names in a folder, to see that no temporary stays behind.
 inline std::vector<std::string> Entries(const std::string& folder)

@@ -20,28 +20,17 @@
 #include "platform/NumberFormat.h"
 #include "platform/StrUtils.h"
 #include "platform/Variant.h"
+#include "tests/platform/fixtures/Shell.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 
 namespace servertest {
 namespace {
 
 using plat::Variant;
-
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::array<char, 4096> buffer{};
-    while (pipe && std::fgets(buffer.data(), buffer.size(), pipe.get()))
-        out += buffer.data();
-    return out;
-}
 
 // As the certificate prints an amount.
 std::string Pesos(double valor) { return "$ " + plat::FormatFloat("#,##0", std::llround(valor)); }

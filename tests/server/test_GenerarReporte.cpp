@@ -13,11 +13,10 @@
 #include "platform/Exception.h"
 #include "platform/StrUtils.h"
 #include "platform/Variant.h"
+#include "tests/platform/fixtures/Shell.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -27,16 +26,6 @@ namespace {
 
 using plat::Variant;
 using services::prueba::ServicioAdjuntosPrueba;
-
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::array<char, 4096> buffer{};
-    while (pipe && std::fgets(buffer.data(), buffer.size(), pipe.get()))
-        out += buffer.data();
-    return out;
-}
 
 struct Contrato {
     int64_t empleado = 0;
