@@ -67,11 +67,6 @@ bool letraAntes(std::string_view s, std::size_t at)
     return letraEn(s, start) == at - start;
 }
 
-bool empiezaConDigito(std::string_view s)
-{
-    return !s.empty() && s[0] >= '0' && s[0] <= '9';
-}
-
 std::string_view palabraRechazada(std::string_view upper)
 {
     for (const std::string_view w : kPalabrasRechazadas)
@@ -250,7 +245,7 @@ private:
     // ISO form: SQLite would compare its text, PostgreSQL misread its order.
     std::string fecha(const std::string& f, const std::string& vt) const
     {
-        if (!empiezaConDigito(vt))
+        if (!StartsWithNumber(vt, false))
             return "(" + f + " " + ValidarComparacion(vt, TTipoOperando::Fecha, referencias_, formatoFecha_) + ")";
         return "(" + f + " = " + Citar(FechaSql(vt, formatoFecha_)) + ")";
     }
@@ -258,8 +253,7 @@ private:
     // A leading minus sign is part of a number, not an operator.
     std::string numero(const std::string& f, const std::string& vt) const
     {
-        const bool negativo = vt.size() > 1 && vt[0] == '-' && empiezaConDigito(vt.substr(1));
-        if (!empiezaConDigito(vt) && !negativo)
+        if (!StartsWithNumber(vt, true))
             return "(" + f + " " + ValidarComparacion(vt, TTipoOperando::Numero, referencias_) + ")";
         return "(" + f + "=" + NumeroSql(vt) + ")";
     }

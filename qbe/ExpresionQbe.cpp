@@ -420,6 +420,13 @@ std::string NumeroSql(std::string_view text)
     return out;
 }
 
+bool StartsWithNumber(std::string_view text, bool sign)
+{
+    if (sign && text.starts_with('-'))
+        text.remove_prefix(1);
+    return !text.empty() && IsDigit(text[0]);
+}
+
 std::string FechaSql(std::string_view text, std::string_view dateFormat)
 {
     const std::optional<DateRead> date = readQbeDate(text, dateFormat);

@@ -35,6 +35,10 @@ std::string ValidarComparacion(std::string_view text, TTipoOperando kind, const 
 // 1,5?). Comparisons in numeric rows follow the same rules.
 std::string NumeroSql(std::string_view text);
 
+// True when a typed value is a number itself, not an operator before one:
+// it starts with a digit or, when `sign`, with a minus before a digit.
+bool StartsWithNumber(std::string_view text, bool sign);
+
 // A date, optionally followed by a time, written in the session's short
 // date format or in one of the dialog's date output formats, as a
 // statement's literal content (unquoted): as typed when

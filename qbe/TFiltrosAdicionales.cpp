@@ -69,19 +69,13 @@ std::vector<std::string> columnasDe(std::string_view tabla)
     return out;
 }
 
-bool empiezaConDigito(std::string_view s)
-{
-    return !s.empty() && s[0] >= '0' && s[0] <= '9';
-}
-
 std::string condicion(std::string_view tabla, const TFiltroAdicional& filtro, const std::string& valor)
 {
     const std::string ref = std::string(tabla) + "." + std::string(filtro.Columna);
     if (filtro.Comparacion == C::Texto)
         return "(UPPER (" + ref + ") LIKE UPPER (" + Citar(valor) + "))";
     const std::string v = plat::Trim(valor);
-    const bool negativo = v.size() > 1 && v[0] == '-' && empiezaConDigito(v.substr(1));
-    if (empiezaConDigito(v) || (filtro.Comparacion == C::Valor && negativo)) {
+    if (StartsWithNumber(v, filtro.Comparacion == C::Valor)) {
         if (filtro.Comparacion == C::Fecha)
             return "(" + ref + "=" + Citar(FechaSql(v)) + ")";
         return "(" + ref + "=" + NumeroSql(v) + ")";
