@@ -307,26 +307,18 @@ private:
         return v;
     }
 
-    Value sum()
-    {
-        Value v = term();
-        while (isSymbol("+") || isSymbol("-")) {
-            const std::string op = actual().text;
-            ++pos_;
-            Value right = term();
-            arithmetic(op, v, right);
-            joined(v, " " + op + " ", right, Kind::Number);
-        }
-        return v;
-    }
+    Value sum() { return operations("+", "-", &Parser::term); }
 
-    Value term()
+    Value term() { return operations("*", "/", &Parser::factor); }
+
+    // Numbers joined by either operator, each read by `operand`.
+    Value operations(std::string_view one, std::string_view other, Value (Parser::*operand)())
     {
-        Value v = factor();
-        while (isSymbol("*") || isSymbol("/")) {
+        Value v = (this->*operand)();
+        while (isSymbol(one) || isSymbol(other)) {
             const std::string op = actual().text;
             ++pos_;
-            Value right = factor();
+            Value right = (this->*operand)();
             arithmetic(op, v, right);
             // A zero divisor is an error on PostgreSQL and NULL on SQLite.
             if (op == "/")
