@@ -234,7 +234,6 @@ void TDataSetModel::refresh()
         return;
     }
     ventana_.clear();
-    marcas_.clear();
     if (rows > 0 && !columns.empty())
         emit dataChanged(index(0, 0), index(rows - 1, static_cast<int>(columns.size()) - 1));
     emit headerDataChanged(Qt::Vertical, 0, std::max(0, rows - 1));
@@ -247,7 +246,6 @@ void TDataSetModel::rebuild()
     beginResetModel();
     columnas_.clear();
     ventana_.clear();
-    marcas_.clear();
     filas_ = 0;
     if (const plat::TClientDataSet* ds = DataSet()) {
         for (int i = 0; i < ds->FieldCount(); ++i)
@@ -272,12 +270,8 @@ QString TDataSetModel::texto(int row, int column) const
         return {};
     if (row == FilaActual())
         return QString::fromStdString(Campo(column)->DisplayText());
-    if (ds->State() == plat::dsBrowse && !enVentana(row))
-        copiarVentana(row);
-    const int at = row - ventanaDesde_;
-    if (at < 0 || at >= static_cast<int>(ventana_.size()))
-        return {};
-    return ventana_[static_cast<std::size_t>(at)].value(column);
+    const CopiedRow* copied = copiedRow(row);
+    return copied ? copied->texts.value(column) : QString();
 }
 
 // The dataset ends where it was, Bof and Eof included, and tells no one
@@ -289,15 +283,13 @@ void TDataSetModel::copiarVentana(int row) const
     const bool bof = ds.Bof(), eof = ds.Eof();
     const Lectura lectura(ds);
     ventana_.clear();
-    marcas_.clear();
     ventanaDesde_ = std::max(0, row - kVentana / 4);
     ds.SetRecNo(RecNoDeFila(ventanaDesde_));
     for (int i = 0; i < kVentana && ventanaDesde_ + i < filas_; ++i) {
         QStringList texts;
         for (const plat::TField* f : columnas_)
             texts << QString::fromStdString(f->DisplayText());
-        ventana_.push_back(std::move(texts));
-        marcas_.push_back(RowMark && RowMark(ds));
+        ventana_.push_back({std::move(texts), RowMark && RowMark(ds)});
         if (ds.MoveBy(1) == 0)
             break;
     }
@@ -308,9 +300,13 @@ void TDataSetModel::copiarVentana(int row) const
         ds.MoveBy(-1);
 }
 
-bool TDataSetModel::enVentana(int row) const
+// Browsing, a row outside the window moves the window to it first.
+const TDataSetModel::CopiedRow* TDataSetModel::copiedRow(int row) const
 {
-    return row >= ventanaDesde_ && row < ventanaDesde_ + static_cast<int>(ventana_.size());
+    const auto inWindow = [&] { return row >= ventanaDesde_ && row < ventanaDesde_ + static_cast<int>(ventana_.size()); };
+    if (DataSet()->State() == plat::dsBrowse && !inWindow())
+        copiarVentana(row);
+    return inWindow() ? &ventana_[static_cast<std::size_t>(row - ventanaDesde_)] : nullptr;
 }
 
 bool TDataSetModel::IsMarked(int row) const
@@ -320,16 +316,13 @@ bool TDataSetModel::IsMarked(int row) const
         return false;
     if (row == FilaActual())
         return RowMark(*ds);
-    if (ds->State() == plat::dsBrowse && !enVentana(row))
-        copiarVentana(row);
-    const int at = row - ventanaDesde_;
-    return at >= 0 && at < static_cast<int>(marcas_.size()) && marcas_[static_cast<std::size_t>(at)];
+    const CopiedRow* copied = copiedRow(row);
+    return copied && copied->marked;
 }
 
 void TDataSetModel::RefreshMarks()
 {
     ventana_.clear();
-    marcas_.clear();
     if (filas_ > 0 && columnCount() > 0)
         emit dataChanged(index(0, 0), index(filas_ - 1, columnCount() - 1));
 }

@@ -77,7 +77,12 @@ private:
     void rebuild();
     QString texto(int row, int column) const;
     void copiarVentana(int row) const;
-    bool enVentana(int row) const;
+    struct CopiedRow {
+        QStringList texts;
+        bool marked = false;  // RowMark's answer
+    };
+    // The row as copied; null when it is not in the window.
+    const CopiedRow* copiedRow(int row) const;
     bool insertando() const;
 
     QPointer<TDataSource> dataSource_;
@@ -86,6 +91,5 @@ private:
     int filas_ = 0;
     int resaltado_ = -1;
     mutable int ventanaDesde_ = 0;
-    mutable std::vector<QStringList> ventana_;  // texts of rows ventanaDesde_...
-    mutable std::vector<bool> marcas_;          // RowMark of the same rows
+    mutable std::vector<CopiedRow> ventana_;  // rows ventanaDesde_...
 };
