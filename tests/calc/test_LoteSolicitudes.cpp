@@ -9,9 +9,6 @@
 #include "calc/LectorCsv.h"
 #include "calc/LoteSolicitudes.h"
 #include "calc/NmQolbaDataRun.h"
-#include "calc/NmQolbaLayouts.h"
-
-#include "data/SClientDataSet.h"
 
 #include "platform/DateTime.h"
 #include "platform/FormatSettings.h"
@@ -39,22 +36,6 @@ protected:
         sesion.Threads = 2;
     }
 
-    // The report's rows of the whole company for the period.
-    void Reporte(plat::TClientDataSet& qolbe)
-    {
-        data::SClientDataSet poblacion("QryNmContr");
-        poblacion.RemoteServer = conexion.get();
-        NmQolbaLayouts::DefinePopulation(poblacion, " AND B.COD_EMPR = 1");
-        poblacion.Open();
-        plat::TClientDataSet detalle("cdsDetProto"), qolbe1("cdsQolbe1"), detalle1("cdsDetProto1");
-        NmQolbaLayouts::DefinirCdsQolbe(qolbe);
-        NmQolbaLayouts::DefinirCdsDetProto(detalle);
-        NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
-        NmQolbaLayouts::DefinirCdsDetProto1(detalle1);
-        NmQolbaDataRun run(*conexion, sesion, poblacion, {qolbe, detalle, qolbe1, detalle1});
-        ASSERT_FALSE(run.Run(kInicio, kFin, 'N').WithErrors);
-    }
-
     std::vector<Respuesta> Responder(const std::string& csv)
     {
         LoteSolicitudes lote(*conexion, sesion);
@@ -68,8 +49,8 @@ protected:
 
 TEST_P(LoteSolicitudesTest, AnswersStandOnTheReportsRowsToThePeso)
 {
-    plat::TClientDataSet qolbe("cdsQolbe");
-    Reporte(qolbe);
+    plat::TClientDataSet qolbe("cdsQolbe"), detalle("cdsDetProto");
+    ASSERT_NO_FATAL_FAILURE(qolbatest::RunCompanyReport(*conexion, sesion, qolbe, detalle, kInicio, kFin));
     // Two contracts with something available, and one without.
     std::vector<std::pair<std::string, long double>> con;
     std::string sin;

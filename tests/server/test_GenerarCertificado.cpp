@@ -4,6 +4,7 @@
 // by its number only within its company.
 
 #include "test_LoginFixture.h"
+#include "tests/calc/SesionDemo.h"
 
 #include "calc/CertificadoCapacidad.h"
 #include "calc/CuotaSolicitada.h"
@@ -48,12 +49,13 @@ protected:
                           });
         conexion = std::make_unique<data::SDCOMConnection>("DCOMCnction", registry);
         conexion->SetServerName(std::string(data::ServerRegistry::kClassicProgId));
-        sent = {"ALIAS", kDemoUser, kDemoPassword, "D", 1, "NMQOLBA", "10.0.0.7", "DCOM"};
+        const data::LoginRequest sent{"ALIAS", kDemoUser, kDemoPassword, "D", 1, "NMQOLBA", "10.0.0.7", "DCOM"};
         const data::LoginReply reply = data::LoginReply::Send(*conexion, sent);
         ASSERT_EQ(reply.result, 0);
-        answer = reply.answer;
+        NmQolbaDataRun::Session session = NmQolbaDataRun::Session::FromLogin(sent, reply.answer, 1, "", 1);
+        session.Registry = &registry;
+        ASSERT_NO_FATAL_FAILURE(qolbatest::RunCompanyReport(*conexion, session, qolbe, detalle, inicio, fin));
         // A contract with income in June, the seed's one month.
-        RunDataRun(" AND B.COD_EMPR = 1");
         for (qolbe.First(); !qolbe.Eof(); qolbe.Next())
             if (qolbe.FieldByName("VAL_INGR").AsFloat() > 0 && qolbe.FieldByName("VAL_DISP").AsFloat() > 1)
                 break;
@@ -67,25 +69,6 @@ protected:
         AppServerTest::TearDown();
     }
 
-    // The report's rows through the data run, as the form and nmqolba get them.
-    void RunDataRun(const std::string& criterio)
-    {
-        data::SClientDataSet poblacion("QryNmContr");
-        poblacion.RemoteServer = conexion.get();
-        NmQolbaLayouts::DefinePopulation(poblacion, criterio);
-        poblacion.Open();
-        NmQolbaDataRun::Session s = NmQolbaDataRun::Session::FromLogin(sent, answer, 1, "", 1);
-        s.Registry = &registry;
-        plat::TClientDataSet qolbe1("cdsQolbe1"), detalle1("cdsDetProto1");
-        NmQolbaLayouts::DefinirCdsQolbe(qolbe);
-        NmQolbaLayouts::DefinirCdsDetProto(detalle);
-        NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
-        NmQolbaLayouts::DefinirCdsDetProto1(detalle1);
-        NmQolbaDataRun run(*conexion, s, poblacion, {qolbe, detalle, qolbe1, detalle1});
-        const NmQolbaDataRun::Outcome r = run.Run(inicio, fin, 'N');
-        ASSERT_FALSE(r.WithErrors) << r.Message;
-    }
-
     CertificadoCapacidad::Solicitud Solicitud(std::optional<int64_t> cuota = std::nullopt) const
     {
         return {empleado, contrato, inicio, fin, 'N', cuota};
@@ -95,8 +78,6 @@ protected:
 
     data::ServerRegistry registry;
     std::unique_ptr<data::SDCOMConnection> conexion;
-    data::LoginRequest sent;
-    data::LoginAnswer answer;
     plat::TDateTime inicio = plat::EncodeDate(2026, 6, 1), fin = plat::EncodeDate(2026, 6, 30);
     plat::TClientDataSet qolbe{"cdsQolbe"}, detalle{"cdsDetProto"};
     int64_t empleado = 0;
