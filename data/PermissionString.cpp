@@ -29,11 +29,13 @@ bool PermissionString::ProgramAllowed(const std::string& permissions, std::size_
 {
     if (position >= permissions.size())
         return false;
-    const char type = permissions[position];
-    if (type == 'D' || type == 'A')
-        return true;
     const std::size_t flag = position + kProgramFlagOffset;
-    return type == 'C' && flag < permissions.size() && permissions[flag] == 'S';
+    return TypeOpensProgram(permissions[position], flag < permissions.size() && permissions[flag] == 'S');
+}
+
+bool PermissionString::TypeOpensProgram(char userType, bool granted)
+{
+    return userType == 'D' || userType == 'A' || (userType == 'C' && granted);
 }
 
 }  // namespace data

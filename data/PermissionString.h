@@ -25,6 +25,10 @@ public:
     // when the character five places after it is "S". A position past the
     // end grants nothing.
     static bool ProgramAllowed(const std::string& permissions, std::size_t position);
+
+    // The same rule on its parts: whether a user of type `userType` runs the
+    // program, `granted` being the program's own grant (GN_USPRO).
+    static bool TypeOpensProgram(char userType, bool granted);
 };
 
 }  // namespace data

@@ -3,6 +3,8 @@
 #include "server/methods/RemoteMethodsArgs.h"
 #include "server/session/SessionData.h"
 
+#include "data/PermissionString.h"
+
 #include "platform/Exception.h"
 #include "platform/StrUtils.h"
 #include "platform/Variant.h"
@@ -21,10 +23,10 @@ bool ProgramGranted(DbConnection& db, const std::string& user, int32_t company, 
 void RequireProgramPermission(DbConnection& db, const SessionData& session)
 {
     const char type = Indicator(session.userType);
-    if (type == 'D' || type == 'A')
-        return;
-    if (type != 'C' || !ProgramGranted(db, plat::UpperCase(plat::Trim(session.userCode)), session.company,
-                                       plat::UpperCase(plat::Trim(session.program))))
+    // Only a consultant's grant is read: the others need none.
+    const bool granted = type == 'C' && ProgramGranted(db, plat::UpperCase(plat::Trim(session.userCode)),
+                                                       session.company, plat::UpperCase(plat::Trim(session.program)));
+    if (!data::PermissionString::TypeOpensProgram(type, granted))
         throw plat::Exception("El usuario No Tiene Permisos Para Acceder Al programa");
 }
 
