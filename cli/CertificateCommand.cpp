@@ -36,21 +36,6 @@ struct VerifyOptions : SessionOptions {
     int number = 0;
 };
 
-// Runs `work` logged in; connection failures read as the report's do.
-template <typename Work>
-void withSession(const SessionOptions& o, Work&& work)
-{
-    const std::string password = ReadPassword(o.passwordFile);
-    data::SDCOMConnection connection("DCOMCnction");
-    Connect(connection, o.database, o.server);
-    try {
-        LogIn(connection, o.user, o.company, password);
-        work(connection);
-    } catch (const data::EConnectionFailed& e) {
-        throw plat::Exception(ConnectionMessage(e, o.database));
-    }
-}
-
 void certify(const CertificateOptions& o)
 {
     CertificadoCapacidad::Solicitud s;
@@ -65,7 +50,7 @@ void certify(const CertificateOptions& o)
     if (std::error_code ec; std::filesystem::is_directory(o.out, ec))
         throw plat::EInOutError("No se puede escribir el archivo " + o.out + ": " + plat::SystemErrorText(EISDIR));
     rpt::TargetFile target(o.out);
-    withSession(o, [&](data::SDCOMConnection& connection) {
+    WithSession(o, ReadPassword(o.passwordFile), [&](data::SDCOMConnection& connection, const Session&) {
         const int32_t number = CertificadoCapacidad::Emitir(connection, s);
         data::SClientDataSet certificate("CdsNmCerti");
         CertificadoCapacidad::Leer(connection, number, certificate);
@@ -83,7 +68,7 @@ void certify(const CertificateOptions& o)
 
 void verify(const VerifyOptions& o)
 {
-    withSession(o, [&](data::SDCOMConnection& connection) {
+    WithSession(o, ReadPassword(o.passwordFile), [&](data::SDCOMConnection& connection, const Session&) {
         data::SClientDataSet certificate("CdsNmCerti");
         CertificadoCapacidad::Leer(connection, o.number, certificate);
         std::cout << CertificadoCapacidad::Descripcion(certificate);

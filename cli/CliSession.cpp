@@ -1,5 +1,6 @@
 #include "cli/CliSession.h"
 
+#include "data/EConnectionFailed.h"
 #include "data/LoginReply.h"
 #include "data/PermissionString.h"
 #include "data/ServerRegistry.h"
@@ -16,23 +17,9 @@
 
 namespace cli {
 
-std::string ReadPassword(const std::string& file)
-{
-    if (!file.empty()) {
-        std::ifstream in(file);
-        std::string line;
-        if (!in || !std::getline(in, line))
-            throw plat::EInOutError("No se pudo leer el archivo de la clave: " + file);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        return line;
-    }
-    if (const char* password = std::getenv("VARUNO_PASSWORD"))
-        return password;
-    throw plat::Exception("Falta la clave del usuario: use VARUNO_PASSWORD o --password-file");
-}
+namespace {
 
-void Connect(data::SDCOMConnection& connection, const std::string& database, const std::string& server)
+void connect(data::SDCOMConnection& connection, const std::string& database, const std::string& server)
 {
     if (!database.empty()) {
         ::setenv("VARUNO_EMBEDDED_DB", database.c_str(), 1);
@@ -43,7 +30,7 @@ void Connect(data::SDCOMConnection& connection, const std::string& database, con
     connection.SetServerName(std::string(data::ServerRegistry::kClassicProgId));
 }
 
-Session LogIn(data::SDCOMConnection& connection, const std::string& user, int company,
+Session logIn(data::SDCOMConnection& connection, const std::string& user, int company,
               const std::string& password)
 {
     const data::LoginRequest request{"NMQOLBA", user, password, "D", int32_t{company}, kProgram, "127.0.0.1", "DCOM"};
@@ -67,17 +54,48 @@ Session LogIn(data::SDCOMConnection& connection, const std::string& user, int co
     return s;
 }
 
-NmQolbaDataRun::Session RunSession(const Session& session, int company, const std::string& server, int threads)
-{
-    return NmQolbaDataRun::Session::FromLogin(session.sent, session.answer, static_cast<int16_t>(company), server,
-                                              threads);
-}
-
-std::string ConnectionMessage(const data::EConnectionFailed& e, const std::string& database)
+std::string connectionMessage(const data::EConnectionFailed& e, const std::string& database)
 {
     if (e.ComputerName().empty())
         return "No se pudo abrir la base de datos " + database + ": " + e.Cause();
     return "No se pudo conectar con el servidor " + e.ComputerName() + ": " + e.Cause();
+}
+
+}  // namespace
+
+std::string ReadPassword(const std::string& file)
+{
+    if (!file.empty()) {
+        std::ifstream in(file);
+        std::string line;
+        if (!in || !std::getline(in, line))
+            throw plat::EInOutError("No se pudo leer el archivo de la clave: " + file);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return line;
+    }
+    if (const char* password = std::getenv("VARUNO_PASSWORD"))
+        return password;
+    throw plat::Exception("Falta la clave del usuario: use VARUNO_PASSWORD o --password-file");
+}
+
+void WithSession(const SessionOptions& o, const std::string& password,
+                 const std::function<void(data::SDCOMConnection&, const Session&)>& work)
+{
+    data::SDCOMConnection connection("DCOMCnction");
+    connect(connection, o.database, o.server);
+    try {
+        const Session session = logIn(connection, o.user, o.company, password);
+        work(connection, session);
+    } catch (const data::EConnectionFailed& e) {
+        throw plat::Exception(connectionMessage(e, o.database));
+    }
+}
+
+NmQolbaDataRun::Session RunSession(const Session& session, int company, const std::string& server, int threads)
+{
+    return NmQolbaDataRun::Session::FromLogin(session.sent, session.answer, static_cast<int16_t>(company), server,
+                                              threads);
 }
 
 namespace {

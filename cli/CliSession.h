@@ -5,14 +5,16 @@
 // checks of the module's own login. Failures raise plat::Exception with
 // their Spanish message.
 
+#include "cli/SessionOptions.h"
+
 #include "calc/NmQolbaDataRun.h"
-#include "data/EConnectionFailed.h"
 #include "data/LoginAnswer.h"
 #include "data/LoginRequest.h"
 #include "data/SDCOMConnection.h"
 #include "platform/DateTime.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace cli {
@@ -28,18 +30,15 @@ struct Session {
 
 std::string ReadPassword(const std::string& file);
 
-// The embedded server on `database` (sqlite:PATH or postgresql://...) when
-// it is given, otherwise the server at `server`.
-void Connect(data::SDCOMConnection& connection, const std::string& database, const std::string& server);
-
-// Logs in and makes `company` the session's.
-Session LogIn(data::SDCOMConnection& connection, const std::string& user, int company,
-              const std::string& password);
+// Connects to the in-process server over --db or to the one at --server,
+// logs in with `password`, makes the company the session's and runs `work`;
+// a connection that fails on the way raises which database or server and
+// why. The connection ends with the call.
+void WithSession(const SessionOptions& o, const std::string& password,
+                 const std::function<void(data::SDCOMConnection&, const Session&)>& work);
 
 // The session the data run's workers work in; threads 0: the login's.
 NmQolbaDataRun::Session RunSession(const Session& session, int company, const std::string& server, int threads);
-
-std::string ConnectionMessage(const data::EConnectionFailed& e, const std::string& database);
 
 // The period of --from and --to (AAAA-MM-DD); the bonus report ("P") runs
 // from the start of the history, as the report does.

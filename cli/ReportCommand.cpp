@@ -10,7 +10,6 @@
 #include "calc/ReportPreparation.h"
 #include "calc/TDtmNmQolba.h"
 #include "data/SClientDataSet.h"
-#include "data/EConnectionFailed.h"
 #include "data/SDCOMConnection.h"
 #include "data/ServerRegistry.h"
 #include "lib/TDtmGnLibre.h"
@@ -231,8 +230,8 @@ void jsonReport(data::SDCOMConnection& connection, const Session& session, const
     NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
     NmQolbaLayouts::DefinirCdsDetProto1(detail1);
     runData(connection, RunSession(session, o.company, o.server, o.threads), population,
-             {qolbe, detail, qolbe1, detail1}, start, end, o, progress);
-            writeJson(target, qolbe, detail, progress);
+            {qolbe, detail, qolbe1, detail1}, start, end, o, progress);
+    writeJson(target, qolbe, detail, progress);
 }
 
 // The detailed or summary PDF, or the listing, as the report form makes
@@ -280,18 +279,13 @@ void RunReportCommand(const ReportCommandOptions& o)
         throw plat::EInOutError("No se puede escribir el archivo " + o.out + ": " + plat::SystemErrorText(EISDIR));
     rpt::TargetFile target(o.out);
 
-    data::SDCOMConnection connection("DCOMCnction");
-    Connect(connection, o.database, o.server);
-    try {
-        const Session session = LogIn(connection, o.user, o.company, password);
+    WithSession(o, password, [&](data::SDCOMConnection& connection, const Session& session) {
         TerminalProgress progress(STDERR_FILENO);
         if (o.format == "json")
             jsonReport(connection, session, o, target, progress);
         else
             moduleReport(connection, session, o, target, progress);
-    } catch (const data::EConnectionFailed& e) {
-        throw plat::Exception(ConnectionMessage(e, o.database));
-    }
+    });
     target.Commit();
 }
 

@@ -44,21 +44,15 @@ void answerRequests(const RequestsOptions& o)
         throw plat::EInOutError("No se puede escribir el archivo " + o.out + ": " + plat::SystemErrorText(EISDIR));
     rpt::TargetFile target(o.out);
 
-    const std::string password = ReadPassword(o.passwordFile);
-    data::SDCOMConnection connection("DCOMCnction");
-    Connect(connection, o.database, o.server);
     std::vector<SolicitudesCuota::Respuesta> answers;
-    try {
-        const Session session = LogIn(connection, o.user, o.company, password);
+    WithSession(o, ReadPassword(o.passwordFile), [&](data::SDCOMConnection& connection, const Session& session) {
         TerminalProgress progress(STDERR_FILENO);
         LoteSolicitudes batch(connection, RunSession(session, o.company, o.server, o.threads));
         batch.Progreso = &progress;
         progress.Population();
         answers = batch.Responder(table, plat::CurrentFormatSettings(), start, end, o.type.at(0));
         progress.Writing(static_cast<long>(answers.size()));
-    } catch (const data::EConnectionFailed& e) {
-        throw plat::Exception(ConnectionMessage(e, o.database));
-    }
+    });
     plat::TClientDataSet ds("cdsSolicitudes");
     RespuestasSolicitudes::Definir(ds);
     RespuestasSolicitudes::Llenar(ds, answers);
