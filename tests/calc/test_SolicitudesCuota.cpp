@@ -10,14 +10,12 @@
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
 #include "platform/TClientDataSet.h"
+#include "tests/platform/fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,19 +38,6 @@ std::vector<Respuesta> Responder(const std::string& csv)
 {
     return SolicitudesCuota::Responder(SolicitudesCuota::Leer(LectorCsv::Leer(csv), plat::FormatSettings{}),
                                        Contratos(), 1);
-}
-
-std::string Leer(const std::string& ruta)
-{
-    std::ifstream in(ruta, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string Temporal(const std::string& nombre)
-{
-    return (fs::temp_directory_path() / ("varuno-solicitudes-" + std::to_string(getpid()) + "-" + nombre)).string();
 }
 
 TEST(SolicitudesCuotaTest, RequestsOnOneContractTakeFromItsAvailableInFileOrder)
@@ -203,7 +188,8 @@ TEST(LectorCsvTest, MalformedTextNamesItsLine)
 // (constant-memory mode) inline, rich text, a row left out between two.
 std::string LibroSolicitudes(bool enLinea)
 {
-    const std::string ruta = Temporal(enLinea ? "enlinea.xlsx" : "compartidas.xlsx");
+    const TempFolder carpeta;
+    const std::string ruta = carpeta / (enLinea ? "enlinea.xlsx" : "compartidas.xlsx");
     lxw_workbook_options opciones{};
     opciones.constant_memory = enLinea ? LXW_TRUE : LXW_FALSE;
     lxw_workbook* libro = workbook_new_opt(ruta.c_str(), &opciones);
@@ -227,9 +213,7 @@ std::string LibroSolicitudes(bool enLinea)
     worksheet_write_number(hoja, 4, 0, 10, nullptr);
     worksheet_write_string(hoja, 4, 2, "500000,5", nullptr);
     workbook_close(libro);
-    const std::string bytes = Leer(ruta);
-    fs::remove(ruta);
-    return bytes;
+    return TempFolder::Read(ruta);
 }
 
 TEST(LectorXlsxTest, AWorkbookGivesTheAnswersOfTheSameCsv)
@@ -271,14 +255,13 @@ TEST(LectorXlsxTest, AFileThatIsNoWorkbookIsRefused)
 // The answer workbook read back: one row per request, the texts and amounts as answered.
 TEST(RespuestasSolicitudesTest, TheWorkbookHoldsEveryAnswerAndNoTemporaryStays)
 {
-    const std::string carpeta = Temporal("respuestas");
-    fs::create_directories(carpeta);
-    const std::string ruta = carpeta + "/respuestas.xlsx";
+    const TempFolder carpeta;
+    const std::string ruta = carpeta / "respuestas.xlsx";
     plat::TClientDataSet ds("cdsSolicitudes");
     RespuestasSolicitudes::Definir(ds);
     RespuestasSolicitudes::Llenar(ds, Responder("Identificacion;Cuota;Meses\n10;600000,5;12\n99;1;\n"));
     RespuestasSolicitudes::Guardar(ds, ruta);
-    const std::vector<FilaTexto> filas = LectorXlsx::Leer(Leer(ruta));
+    const std::vector<FilaTexto> filas = LectorXlsx::Leer(TempFolder::Read(ruta));
     ASSERT_EQ(filas.size(), 3u);
     EXPECT_EQ(filas[0].Celdas.front(), "Línea");
     EXPECT_EQ(filas[0].Celdas.back(), "Disponible después");
@@ -286,8 +269,7 @@ TEST(RespuestasSolicitudesTest, TheWorkbookHoldsEveryAnswerAndNoTemporaryStays)
                                                          "600000.5", "Aprobada", "", "399999.5"}));
     EXPECT_EQ(filas[2].Celdas[8], "Rechazada");
     EXPECT_EQ(filas[2].Celdas[9], "La identificación 99 no tiene contratos activos en la empresa 1");
-    EXPECT_EQ(std::distance(fs::directory_iterator(carpeta), fs::directory_iterator()), 1);
-    fs::remove_all(carpeta);
+    EXPECT_EQ(std::distance(fs::directory_iterator(carpeta.Path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace
