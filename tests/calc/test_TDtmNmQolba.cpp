@@ -5,6 +5,7 @@
 #include "NmQolbaServerFixture.h"
 
 #include "calc/TDtmNmQolba.h"
+#include "data/ThreadSlice.h"
 #include "lib/TDtmGnLibre.h"
 
 #include "platform/DataPacket.h"
@@ -62,11 +63,10 @@ protected:
         auto st = db->Prepare("SELECT COD_EMPL, NRO_CONT FROM NM_CONTR WHERE COD_EMPR = ? AND IND_ACTI <> 'I' "
                               "ORDER BY COD_EMPL, NRO_CONT");
         st->Bind(1, Variant(empresa));
-        std::string filtro;
+        std::vector<data::ContractKey> claves;
         for (bool fila = st->Execute(); fila; fila = st->Next())
-            filtro += (filtro.empty() ? "" : " or ") + std::string("((B.COD_EMPL=") +
-                      std::to_string(st->GetInt64(0)) + ") and (B.NRO_CONT=" + plat::QuotedStr(st->GetText(1)) + "))";
-        return filtro;
+            claves.push_back({st->GetInt64(0), st->GetText(1)});
+        return data::ThreadSlice::Encode(claves);
     }
 
     // Generic "ExecUThProcFunc" for one slice (0 on success): [error, cdsQolbe packet, cdsDetProto packet, line].
