@@ -1,6 +1,6 @@
 #include "modulereports/IndebtednessPicturePage.h"
 
-#include "report/PdfWriter.h"
+#include "report/ReportExports.h"
 #include "report/TextLayout.h"
 
 #include "calc/TDtmNmQolba.h"
@@ -209,11 +209,7 @@ PreparedReport PreparePicture(TDtmNmQolba& module, plat::TClientDataSet& company
 
 void WritePicturePdf(TDtmNmQolba& module, plat::TClientDataSet& company, const std::string& path)
 {
-    PreparedReport report = PreparePicture(module, company);
-    PdfWriter writer(path);
-    for (Page& page : report.pages)
-        writer.Page(std::move(page));
-    writer.Finish(std::move(report.outline), std::move(report.title));
+    ExportPdf(PreparePicture(module, company), path);
 }
 
 }  // namespace rpt
