@@ -396,6 +396,12 @@ void TDtmNmQolba::GenerarDatosReporte()
         QryNmContr.SetFilter("");
         QryNmContr.First();
         status("Calculando Ingresos/Egresos...");
+        // A contract that fails is passed and done all the same.
+        const auto nextContract = [this] {
+            QryNmContr.Next();
+            if (FInfoWindow)
+                FInfoWindow->ItemActualTerminado();
+        };
         while (!QryNmContr.Eof() && (!FInfoWindow || FInfoWindow->ContinuarProceso())) {
             if (FInfoWindow)
                 FInfoWindow->NombreItemActual(QryNmContr.FieldByName("COD_EMPL").AsString(), QryNmContr.RecNo());
@@ -403,14 +409,10 @@ void TDtmNmQolba::GenerarDatosReporte()
                 CalcNivEndeud();
                 appendResult();
             } catch (...) {
-                QryNmContr.Next();
-                if (FInfoWindow)
-                    FInfoWindow->ItemActualTerminado();
+                nextContract();
                 throw;
             }
-            QryNmContr.Next();
-            if (FInfoWindow)
-                FInfoWindow->ItemActualTerminado();
+            nextContract();
         }
     } catch (const std::exception& error) {
         finishGeneration(error.what());
