@@ -2,6 +2,8 @@
 
 #include "calc/CuotaSolicitada.h"
 
+#include "lib/TVProcThread.h"
+
 #include "platform/DateFormat.h"
 #include "platform/Exception.h"
 #include "platform/NumberFormat.h"
@@ -73,7 +75,7 @@ int32_t Emitir(data::SDCOMConnection& conexion, const Solicitud& s)
         Variant(std::vector<Variant>{}), Variant("")};
     if (conexion.AppServer().Call("GenerarCertificado", args).AsInteger() != 1)
         throw plat::Exception(args[2].ToText());
-    const Variant numero = args[1].IsArray() && !args[1].Elements().empty() ? args[1].Elements()[0] : Variant();
+    const Variant numero = lib::TVProcThread::ValOfVarArray(args[1], 0, Variant());
     if (numero.IsEmptyOrNull())
         throw plat::Exception("El servidor no devolvió el número del certificado");
     return numero.AsInteger();
