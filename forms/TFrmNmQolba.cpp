@@ -40,7 +40,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <tuple>
 #include <fstream>
 
 using plat::Variant;
