@@ -30,8 +30,7 @@ QBarSet* barSet(const QString& name, rpt::Color color)
     auto* set = new QBarSet(name);
     set->setColor(qColor(color));
     set->setBorderColor(Qt::black);
-    const QColor fill = qColor(color);
-    set->setLabelColor(qGray(fill.rgb()) < 100 ? Qt::white : Qt::black);
+    set->setLabelColor(qGray(color) < 100 ? Qt::white : Qt::black);
     return set;
 }
 
