@@ -157,6 +157,13 @@ std::string PdfPageContent::Take()
     return out;
 }
 
+std::string PdfPageContent::Number(double v)
+{
+    std::string out;
+    AppendNumber(out, Thousandths(v));
+    return out;
+}
+
 void PdfPageContent::EndText()
 {
     if (inText_)

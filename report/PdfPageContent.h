@@ -33,6 +33,10 @@ public:
     // What was written; the next page starts from the initial state.
     std::string Take();
 
+    // A number as the content writes its own, to the thousandth and as
+    // short as it goes ("548.46", "0"): for the document's other objects.
+    static std::string Number(double v);
+
 private:
     void EndText();
     void Fill(Color color);

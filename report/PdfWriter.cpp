@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -37,17 +36,6 @@ constexpr std::size_t kPagesPerNode = 1024;
 std::string Ref(int number)
 {
     return std::to_string(number) + " 0 R";
-}
-
-std::string Points(double v)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", v);
-    std::string s = text;
-    s.erase(s.find_last_not_of('0') + 1);
-    if (s.back() == '.')
-        s.pop_back();
-    return s;
 }
 
 // A text string in UTF-16 (big-endian, with its byte-order mark), as hex.
@@ -121,9 +109,9 @@ private:
         sizes_.pop_front();
         const int page = file_.Reserve(), contents = file_.Reserve();
         file_.Stream(contents, " /Filter [ /FlateDecode ]", content);
-        file_.Object(page, "<< /Type /Page /Parent " + Ref(nodes_.back()) + " /MediaBox [ 0 0 " + Points(size.width) + ' ' +
-                               Points(size.height) + " ] /Contents " + Ref(contents) + " /Resources " + Ref(resources_) +
-                               " >>");
+        const std::string box = PdfPageContent::Number(size.width) + ' ' + PdfPageContent::Number(size.height);
+        file_.Object(page, "<< /Type /Page /Parent " + Ref(nodes_.back()) + " /MediaBox [ 0 0 " + box + " ] /Contents " +
+                               Ref(contents) + " /Resources " + Ref(resources_) + " >>");
         pageObjects_.push_back(page);
         heights_.push_back(size.height);
     }
@@ -351,8 +339,8 @@ private:
             if (!node.children.empty())
                 body += " /Count -" + std::to_string(node.children.size());
             const auto page = static_cast<std::size_t>(item.page);
-            body += " /Dest [ " + Ref(pageObjects_[page]) + " /XYZ 0 " + Points(heights_[page] - item.y * kPointsPerMm) +
-                    " 1 ] >>";
+            body += " /Dest [ " + Ref(pageObjects_[page]) + " /XYZ 0 " +
+                    PdfPageContent::Number(heights_[page] - item.y * kPointsPerMm) + " 1 ] >>";
             file_.Object(node.number, body);
         }
         return nodes[0].number;
