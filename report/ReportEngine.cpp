@@ -285,24 +285,21 @@ private:
     {
         plat::TClientDataSet& ds = DataSet(d.dataset);
         ds.First();
-        if (ds.Eof()) {
-            if (!d.printIfEmpty)
-                return;
-            PrintBands(d.header);
-            printing_.push_back(&d);
-            PrintRow(d, level);
-            printing_.pop_back();
-            PrintBands(d.footer);
+        const bool empty = ds.Eof();
+        if (empty && !d.printIfEmpty)
             return;
-        }
         PrintBands(d.header);
         printing_.push_back(&d);
-        for (int row = 0; !ds.Eof(); ds.Next(), ++row) {
-            if (!d.printIfDetailEmpty && AllDetailsEmpty(d))
-                continue;
-            if (d.newPagePerRow && row > 0 && hasBody_)
-                NewPage();
+        if (empty) {
             PrintRow(d, level);
+        } else {
+            for (int row = 0; !ds.Eof(); ds.Next(), ++row) {
+                if (!d.printIfDetailEmpty && AllDetailsEmpty(d))
+                    continue;
+                if (d.newPagePerRow && row > 0 && hasBody_)
+                    NewPage();
+                PrintRow(d, level);
+            }
         }
         printing_.pop_back();
         PrintBands(d.footer);
