@@ -271,7 +271,7 @@ private:
 
 // --- Dates ----------------------------------------------------------------
 
-// Reads `minimo` to `maximo` digits at `i` (a format that runs straight into
+// Reads `least` to `most` digits at `i` (a format that runs straight into
 // the next field, "yyyymmdd", asks for exactly two).
 bool readDigits(std::string_view s, std::size_t& i, std::size_t least, std::size_t most, int& out)
 {
