@@ -141,7 +141,7 @@ bool isKeyword(std::string_view s)
 class Parser : qbe::QbeTokenReader {
 public:
     Parser(std::string_view text, const std::vector<ExprField>& fields)
-        : QbeTokenReader(qbe::Tokenize(text, kLexicon), kDecimalPoint)
+        : QbeTokenReader(qbe::Tokenize(text, kLexicon), "paréntesis, NOT o signos", kDecimalPoint)
     {
         for (const ExprField& f : fields)
             fields_.push_back({plat::Trim(f.reference), f.type});
@@ -157,21 +157,6 @@ public:
 
 private:
     bool isSymbol(std::string_view symbol) const { return actual().kind == Tok::Symbol && actual().text == symbol; }
-
-    // Each level of parentheses, NOT or sign nests once more on the stack.
-    struct Level {
-        explicit Level(int& depth) : depth_(depth)
-        {
-            if (depth_ >= kMaxDepth)
-                throw EConvertError("la expresión anida más de " + std::to_string(kMaxDepth) +
-                                    " paréntesis, NOT o signos");
-            ++depth_;
-        }
-        ~Level() { --depth_; }
-        Level(const Level&) = delete;
-        Level& operator=(const Level&) = delete;
-        int& depth_;
-    };
 
     // --- Conditions ---
 
@@ -196,7 +181,7 @@ private:
     {
         if (!accept("NOT"))
             return predicate();
-        const Level level(depth_);
+        const Level level(*this);
         Value v = negation();
         requireCondition(v);
         return {"NOT " + v.sql, Kind::Condition};
@@ -333,7 +318,7 @@ private:
         if (!isSymbol("-"))
             return primary();
         ++pos_;
-        const Level level(depth_);
+        const Level level(*this);
         Value v = factor();
         arithmetic("-", v, v);
         // "- -1" must not become "--1", a comment.
@@ -374,7 +359,7 @@ private:
 
     Value group()
     {
-        const Level level(depth_);
+        const Level level(*this);
         ++pos_;
         Value v = condition();
         expectKind(Tok::Close, "«)»");
@@ -402,7 +387,7 @@ private:
             throw EConvertError("la función " + InGuillemets(actual().text) +
                                 " no está permitida (se permiten UPPER, LOWER, TRIM, LENGTH, SUBSTR, ABS, ROUND, "
                                 "COALESCE y NVL)");
-        const Level level(depth_);
+        const Level level(*this);
         pos_ += 2;
         std::vector<Value> args;
         for (;;) {
@@ -518,10 +503,8 @@ private:
                                 ", no una condición: falta compararlo (=, <>, LIKE, ...)");
     }
 
-    static constexpr int kMaxDepth = 200;  // as the dataset's filter texts
     static constexpr int kMaxOperators = 500;
 
-    int depth_ = 0;
     int operators_ = 0;
     std::vector<ExprField> fields_;
 };

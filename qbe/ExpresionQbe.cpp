@@ -108,7 +108,7 @@ class Parser : qbe::QbeTokenReader {
 public:
     Parser(std::string_view text, TTipoOperando kind, const std::vector<std::string>& fields,
            std::string_view dateFormat = {})
-        : QbeTokenReader(qbe::Tokenize(text, kLexicon)), kind_(kind), text_(text), dateFormat_(dateFormat)
+        : QbeTokenReader(qbe::Tokenize(text, kLexicon), "paréntesis o NOT"), kind_(kind), text_(text), dateFormat_(dateFormat)
     {
         for (const std::string& c : fields)
             fields_.push_back(plat::AnsiUpperCase(plat::Trim(c)));
@@ -129,11 +129,9 @@ private:
             condition();
     }
 
-    // Each NOT and parenthesis nests once more on the stack.
     void condition()
     {
-        if (++depth_ > kMaxDepth)
-            throw EConvertError("la expresión anida más de " + std::to_string(kMaxDepth) + " paréntesis o NOT");
+        const Level level(*this);
         if (accept("NOT")) {
             condition();
         } else if (actual().kind == Tok::Open) {
@@ -145,7 +143,6 @@ private:
             operand();
             predicate();
         }
-        --depth_;
     }
 
     void predicate()
@@ -252,15 +249,12 @@ private:
         return false;
     }
 
-    static constexpr int kMaxDepth = 200;  // as the dataset's filter texts
-
     struct Replacement {
         std::size_t start;
         std::size_t end;
         std::string text;
     };
 
-    int depth_ = 0;
     bool inList_ = false;
     TTipoOperando kind_;
     std::vector<std::string> fields_;

@@ -5,9 +5,17 @@
 
 namespace qbe {
 
-QbeTokenReader::QbeTokenReader(std::vector<Token> tokens, std::string_view commaAfterNumber)
-    : tokens_(std::move(tokens)), commaAfterNumber_(commaAfterNumber)
+QbeTokenReader::QbeTokenReader(std::vector<Token> tokens, std::string_view nesting, std::string_view commaAfterNumber)
+    : tokens_(std::move(tokens)), nesting_(nesting), commaAfterNumber_(commaAfterNumber)
 {
+}
+
+QbeTokenReader::Level::Level(QbeTokenReader& reader) : reader_(reader)
+{
+    if (reader_.depth_ >= kMaxDepth)
+        throw plat::EConvertError("la expresión anida más de " + std::to_string(kMaxDepth) + " " +
+                                  std::string(reader_.nesting_));
+    ++reader_.depth_;
 }
 
 bool QbeTokenReader::isWord(std::string_view word) const
