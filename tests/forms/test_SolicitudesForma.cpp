@@ -5,6 +5,7 @@
 // module's error box and saves nothing.
 
 #include "tests/forms/FormaNmQolbaFixture.h"
+#include "tests/platform/fixtures/TempFolder.h"
 
 #include "calc/CuotaSolicitada.h"
 #include "calc/LectorXlsx.h"
@@ -22,7 +23,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -75,10 +75,7 @@ TEST_P(FormSolicitudes, TheMenuActionAnswersTheFileWithTheRunsAvailableAmountAnd
     salida = folder + "/respuestas.xlsx";
     Accion();
     EXPECT_EQ(mostradas, 2) << mensajes.Ultimo();
-    std::ifstream in(salida, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::vector<FilaTexto> libro = LectorXlsx::Leer(bytes.str());
+    const std::vector<FilaTexto> libro = LectorXlsx::Leer(TempFolder::Read(salida));
     ASSERT_EQ(libro.size(), 3u);
     EXPECT_EQ(libro[1].Celdas[8], "Aprobada");
     EXPECT_EQ(libro[1].Celdas[10], "0");
