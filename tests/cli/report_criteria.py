@@ -5,7 +5,8 @@ selects, on SQLite and, when VARUNO_TEST_PG names a server, on PostgreSQL
 (the same seed in a schema of its own); a value that cannot be read is a
 Spanish message naming the accepted forms, never a silent empty run. The
 EXPR( ) criteria run through vnmqolba-server too, when it is given."""
-import json, os, re, shutil, sqlite3, subprocess, sys, tempfile
+import json, os, shutil, sqlite3, subprocess, sys, tempfile
+from served import served
 
 nmqolba = sys.argv[1]
 server_bin = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None
@@ -143,14 +144,8 @@ with tempfile.TemporaryDirectory() as tmp:
             if not server_bin:
                 continue
             # The server checks each statement before its database reads it.
-            server = subprocess.Popen([server_bin, "--db", uri, "--listen", "127.0.0.1:0"], env=env,
-                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-            try:
-                url = re.search(r"(http://\S+)", server.stdout.readline()).group(1)
+            with served(server_bin, uri, env) as url:
                 run_on(name + " (servidor)", ["--server", url], EXPRS)
-            finally:
-                server.kill()
-                server.wait()
     finally:
         if "PostgreSQL" in databases:
             pg_schema(pg, schema, f"DROP SCHEMA IF EXISTS {schema} CASCADE")

@@ -5,8 +5,9 @@ it is approved and the next one on the same contract is not; a file without
 the expected columns, or a wrong command line, leaves the target as it was
 (exit 1 and 2). Through vnmqolba-server, when it is given, the answers are
 the same."""
-import json, os, re, subprocess, sys, tempfile, zipfile
+import json, os, subprocess, sys, tempfile, zipfile
 import xml.etree.ElementTree as ET
+from served import served
 
 nmqolba = sys.argv[1]
 server_bin = sys.argv[2] if len(sys.argv) > 2 and sys.argv[2] else None
@@ -66,17 +67,11 @@ with tempfile.TemporaryDirectory() as tmp:
     before = open(answers, "rb").read() if os.path.exists(answers) else b""
 
     if server_bin:
-        server = subprocess.Popen([server_bin, "--db", db, "--listen", "127.0.0.1:0"], env=env,
-                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        try:
-            url = re.search(r"(http://\S+)", server.stdout.readline()).group(1)
+        with served(server_bin, db, env) as url:
             remote = os.path.join(tmp, "remotas.xlsx")
             p = run("solicitudes", "--server", url, *login[2:], "--in", requests, "--out", remote)
             check(p.returncode == 0 and rows(remote) == rows(answers), f"por el servidor: {p.stderr}")
             os.remove(remote)
-        finally:
-            server.kill()
-            server.wait()
 
     bad = os.path.join(tmp, "malo.csv")
     with open(bad, "w") as f:
