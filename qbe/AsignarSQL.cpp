@@ -213,7 +213,8 @@ private:
         long double number = 0;
         if (plat::TryStrToFloat(v, number))
             return "(" + f + " = " + Citar(v) + ")";
-        return "(UPPER(" + f + ") like " + likePattern(v, true) + ")";
+        const LikePattern pattern = QuoteLikePattern(v);
+        return "(UPPER(" + f + ") like UPPER(" + pattern.literal + ")" + pattern.escape + ")";
     }
 
     std::string memo(const std::string& f, const std::string& v, const std::string& vt) const
@@ -224,21 +225,8 @@ private:
         }
         if (plat::AnsiUpperCase(vt).starts_with("IN "))
             return {};
-        return "(" + f + " like " + likePattern(v, false) + ")";
-    }
-
-    // PostgreSQL reads a backslash in a pattern as an escape, SQLite as
-    // itself: a typed one means itself on both.
-    static std::string likePattern(const std::string& v, bool upper)
-    {
-        std::string literal;
-        for (char c : v) {
-            literal += c;
-            if (c == '\\')
-                literal += c;
-        }
-        const std::string pattern = upper ? "UPPER(" + Citar(literal) + ")" : Citar(literal);
-        return literal.size() == v.size() ? pattern : pattern + " ESCAPE '\\'";
+        const LikePattern pattern = QuoteLikePattern(v);
+        return "(" + f + " like " + pattern.literal + pattern.escape + ")";
     }
 
     // A date in another format than the session's reaches the statement in

@@ -446,3 +446,15 @@ std::string Citar(std::string_view text)
         throw EConvertError("un texto no puede contener el carácter nulo");
     return plat::QuotedStr(text);
 }
+
+LikePattern QuoteLikePattern(std::string_view typed)
+{
+    std::string doubled;
+    for (char c : typed) {
+        doubled += c;
+        if (c == '\\')
+            doubled += c;
+    }
+    const bool escaped = doubled.size() != typed.size();
+    return {Citar(doubled), escaped ? " ESCAPE '\\'" : ""};
+}

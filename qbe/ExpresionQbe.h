@@ -54,3 +54,13 @@ const std::array<std::string_view, 8>& FormatosFechaQbe();
 // Text as a single-quoted SQL literal, inner quotes doubled. A NUL
 // character, which could cut the statement short, is refused.
 std::string Citar(std::string_view text);
+
+// A typed LIKE pattern as a literal whose backslashes mean themselves on
+// both databases (PostgreSQL reads one as an escape, SQLite as itself),
+// and the ESCAPE clause that then follows the comparison, empty when the
+// pattern has none.
+struct LikePattern {
+    std::string literal;
+    std::string escape;
+};
+LikePattern QuoteLikePattern(std::string_view typed);

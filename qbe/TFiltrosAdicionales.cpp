@@ -72,8 +72,10 @@ std::vector<std::string> columnasDe(std::string_view tabla)
 std::string condicion(std::string_view tabla, const TFiltroAdicional& filtro, const std::string& valor)
 {
     const std::string ref = std::string(tabla) + "." + std::string(filtro.Columna);
-    if (filtro.Comparacion == C::Texto)
-        return "(UPPER (" + ref + ") LIKE UPPER (" + Citar(valor) + "))";
+    if (filtro.Comparacion == C::Texto) {
+        const LikePattern pattern = QuoteLikePattern(valor);
+        return "(UPPER (" + ref + ") LIKE UPPER (" + pattern.literal + ")" + pattern.escape + ")";
+    }
     const std::string v = plat::Trim(valor);
     if (StartsWithNumber(v, filtro.Comparacion == C::Valor)) {
         if (filtro.Comparacion == C::Fecha)

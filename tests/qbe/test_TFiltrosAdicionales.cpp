@@ -34,6 +34,9 @@ INSTANTIATE_TEST_SUITE_P(
     AgregarCondicion, Condicion,
     testing::Values(
         Caso{"TextoConLike", "NM_CONTR", "COD_CARG", "ing%", " AND (UPPER (NM_CONTR.COD_CARG) LIKE UPPER ('ing%'))"},
+        // A typed backslash means itself on PostgreSQL too.
+        Caso{"TextoConBarraInvertida", "NM_CONTR", "COD_CARG", "a\\b%",
+             " AND (UPPER (NM_CONTR.COD_CARG) LIKE UPPER ('a\\\\b%') ESCAPE '\\')"},
         Caso{"TextoConComilla", "BI_EMPLE", "APE_EMPL", "O'NEIL", " AND (UPPER (BI_EMPLE.APE_EMPL) LIKE UPPER ('O''NEIL'))"},
         Caso{"Valor", "NM_CONTR", "COD_CCOS", "100", " AND (NM_CONTR.COD_CCOS=100)"},
         Caso{"ValorNegativo", "NM_CONTR", "COD_NIV1", "-3", " AND (NM_CONTR.COD_NIV1=-3)"},
