@@ -37,6 +37,15 @@ std::string Leer(const std::string& ruta)
     return texto.str();
 }
 
+// Compiled in for the program's life: parsing needs no copy of it.
+std::string_view Compilada(const std::string& nombre)
+{
+    const std::string_view texto = TextoCompilado(nombre);
+    if (texto.empty())
+        throw plat::Exception("No existe la plantilla de reporte '" + nombre + "'");
+    return texto;
+}
+
 void QuitarDeObjetos(std::vector<ReportObject>& objetos, std::string_view nombre, const plat::TClientDataSet& ds)
 {
     std::erase_if(objetos, [&](const ReportObject& o) {
@@ -69,17 +78,14 @@ std::string PlantillaIncorporada(const std::string& nombre)
 {
     if (const std::string ruta = ArchivoDelDisenador(nombre); !ruta.empty())
         return Leer(ruta);
-    const std::string_view texto = TextoCompilado(nombre);
-    if (texto.empty())
-        throw plat::Exception("No existe la plantilla de reporte '" + nombre + "'");
-    return std::string(texto);
+    return std::string(Compilada(nombre));
 }
 
 ReportTemplate CargarPlantilla(const std::string& nombre)
 {
     if (const std::string ruta = ArchivoDelDisenador(nombre); !ruta.empty())
         return ReportTemplate::Parse(Leer(ruta), ruta);
-    return ReportTemplate::Parse(PlantillaIncorporada(nombre), nombre);
+    return ReportTemplate::Parse(Compilada(nombre), nombre);
 }
 
 }  // namespace rpt
