@@ -129,8 +129,9 @@ SolicitudesCuota::Solicitud leerLinea(const FilaTexto& fila, const std::array<in
         }
     }
     if (const std::string meses = celda(kMeses); !meses.empty()) {
-        if (soloDigitos(meses) && meses.size() <= 3 && std::stoi(meses) > 0 && std::stoi(meses) <= kMaxMeses)
-            s.Meses = std::stoi(meses);
+        const int numero = soloDigitos(meses) && meses.size() <= 3 ? std::stoi(meses) : 0;
+        if (numero > 0 && numero <= kMaxMeses)
+            s.Meses = numero;
         else
             agregarError(s.Error, "los meses «" + meses + "» no son un número entero entre 1 y 999");
     }
