@@ -1,7 +1,7 @@
 #include "report/PdfWriter.h"
 
 #include "platform/Exception.h"
-#include "platform/Utf8.h"
+#include "platform/StrUtils.h"
 #include "report/Deflate.h"
 #include "report/FontMetrics.h"
 #include "report/PageContentDeflater.h"
@@ -47,15 +47,8 @@ std::string TextString(std::string_view utf8)
         for (const int shift : {12, 8, 4, 0})
             out += kHex[(u >> shift) & 0xF];
     };
-    for (std::size_t i = 0; i < utf8.size();) {
-        const char32_t cp = plat::utf8::Decode(utf8, i);
-        if (cp > 0xFFFF) {
-            append(0xD800 + ((cp - 0x10000) >> 10));
-            append(0xDC00 + ((cp - 0x10000) & 0x3FF));
-        } else {
-            append(static_cast<unsigned>(cp));
-        }
-    }
+    for (const char16_t unit : plat::Utf8ToUtf16(utf8))
+        append(unit);
     return out + ">";
 }
 

@@ -246,6 +246,24 @@ TEST(PdfWriter, FileIsValidForAStrictChecker)
     EXPECT_EQ(exportfx::Shell("pdftotext -f " + std::to_string(sample + 1100) + " '" + target + "' - | head -1"), "1099\n");
 }
 
+// The title and the bookmarks are UTF-16 texts: accents and a character
+// beyond the 16-bit plane read back as typed, a broken byte as U+FFFD.
+TEST(PdfWriter, TitleAndBookmarksReadBackAsTyped)
+{
+    if (exportfx::Shell("command -v qpdf").empty())
+        GTEST_SKIP() << "qpdf no está instalado";
+    TempFolder folder;
+    const std::string path = folder / "titulo.pdf";
+    {
+        rpt::PdfWriter writer(path);
+        writer.Page(rpt::Page{20, 10, {exportfx::Text("N", 1, 1, 18, "1")}});
+        writer.Finish({{"Año \xF0\x9F\x93\x88", 0, 0, 0}, {"mal \xC3", 0, 0, 0}}, "Nómina \xFF fin");
+    }
+    EXPECT_EQ(exportfx::Shell("pdfinfo '" + path + "' | grep -E '^Title:' | tr -s ' '"), "Title: Nómina \xEF\xBF\xBD fin\n");
+    EXPECT_EQ(exportfx::Shell("qpdf --json --json-key=outlines '" + path + "' | grep -o '\"title\": \"[^\"]*\"'"),
+              "\"title\": \"Año \xF0\x9F\x93\x88\"\n\"title\": \"mal \xEF\xBF\xBD\"\n");
+}
+
 TEST(PdfWriter, UnusablePlaceFailsBeforeAnyPage)
 {
     EXPECT_THROW(rpt::PdfWriter("/no-existe/carpeta/reporte.pdf"), plat::EInOutError);
