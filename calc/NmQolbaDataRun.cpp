@@ -82,8 +82,9 @@ struct NmQolbaDataRun::Received {
     plat::TClientDataSet detail{"cdsDetProto1"};
 };
 
-NmQolbaDataRun::Session NmQolbaDataRun::Session::FromLogin(const data::LoginRequest& sent, const data::LoginAnswer& answer,
-                                                          int16_t company, const std::string& server, int threads)
+NmQolbaDataRun::Session NmQolbaDataRun::Session::FromLogin(const data::LoginRequest& sent,
+                                                           const data::LoginAnswer& answer, int16_t company,
+                                                           const std::string& server, int threads)
 {
     Session s;
     s.SessionId = answer.sessionId;
@@ -110,8 +111,7 @@ NmQolbaDataRun::NmQolbaDataRun(data::SDCOMConnection& connection, Session sessio
 
 NmQolbaDataRun::~NmQolbaDataRun() = default;
 
-NmQolbaDataRun::Outcome NmQolbaDataRun::Run(plat::TDateTime start, plat::TDateTime end, char type,
-                                                       bool debug)
+NmQolbaDataRun::Outcome NmQolbaDataRun::Run(plat::TDateTime start, plat::TDateTime end, char type, bool debug)
 {
     clear(results_.cdsDetProto);
     clear(results_.cdsQolbe);
@@ -129,11 +129,11 @@ NmQolbaDataRun::Outcome NmQolbaDataRun::Run(plat::TDateTime start, plat::TDateTi
     threads.DataIn_Indexs.ThreadIdx = 1;
     threads.DataIn_Indexs.QBESqlFilter = 2;
     threads.DataIn = plat::VarArrayOf({Variant(session_.SessionId), Variant(uint8_t{0}), Variant(""),
-                                     Variant::FromDate(start), Variant::FromDate(end), Variant(debug),
-                                     Variant(std::string(1, type))});
+                                       Variant::FromDate(start), Variant::FromDate(end), Variant(debug),
+                                       Variant(std::string(1, type))});
     const uint8_t threadCount = session_.Threads == 0 ? uint8_t{1} : session_.Threads;
-    threads.GenerarFiltrosQBE(threadCount, kPopulationPerThread, population_, std::string(data::ThreadSlice::kContractFields),
-                            false, true);
+    threads.GenerarFiltrosQBE(threadCount, kPopulationPerThread, population_,
+                              std::string(data::ThreadSlice::kContractFields), false, true);
     received_.clear();
     received_.resize(static_cast<std::size_t>(threads.Count()));
     sliceContracts_.clear();
