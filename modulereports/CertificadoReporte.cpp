@@ -1,9 +1,9 @@
 #include "modulereports/CertificadoReporte.h"
 
-#include "report/PageQueue.h"
-#include "report/PdfWriter.h"
 #include "modulereports/PlantillaIncorporada.h"
+
 #include "report/ReportEngine.h"
+#include "report/ReportExports.h"
 
 #include "calc/CertificadoCapacidad.h"
 #include "platform/DateFormat.h"
@@ -77,9 +77,7 @@ void EscribirCertificadoPdf(plat::TClientDataSet& certificado, plat::TClientData
 {
     const ReportTemplate t = Plantilla(empresa);
     ReportEngine engine(t, Enlaces(certificado, empresa));
-    PdfWriter writer(path);
-    PageQueue queue(writer);
-    engine.Prepare(queue);
+    StreamPdf(engine, path);
 }
 
 }  // namespace rpt

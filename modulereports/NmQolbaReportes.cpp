@@ -1,9 +1,9 @@
 #include "modulereports/NmQolbaReportes.h"
 
-#include "report/PageQueue.h"
-#include "report/PdfWriter.h"
 #include "modulereports/PlantillaIncorporada.h"
+
 #include "report/ReportEngine.h"
+#include "report/ReportExports.h"
 
 #include "calc/AgregarNivEndeud.h"
 #include "calc/TDtmNmQolba.h"
@@ -141,9 +141,7 @@ void EscribirReportePdf(TDtmNmQolba& modulo, const std::string& plantilla, plat:
 {
     const ReportTemplate t = Plantilla(plantilla, empresa);
     ReportEngine engine(t, Enlaces(modulo, plantilla == kResumen, empresa));
-    PdfWriter writer(path);
-    PageQueue queue(writer);  // the file is written while the next pages are laid out
-    engine.Prepare(queue);
+    StreamPdf(engine, path);
 }
 
 }  // namespace rpt

@@ -11,9 +11,14 @@
 
 namespace rpt {
 
+class ReportEngine;
+
 // Fonts embedded, text kept as text (searchable, copyable), no permission
 // restricted; the outline becomes the document's bookmarks.
 void ExportPdf(const PreparedReport& report, const std::string& path);
+// The same file straight from the engine: each page is written while the
+// next ones are laid out, so a long report is never held whole.
+void StreamPdf(ReportEngine& engine, const std::string& path);
 
 // Each page's objects at their positions; pictures as PNG.
 void ExportRtf(const PreparedReport& report, const std::string& path);
