@@ -9,6 +9,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <optional>
 
 namespace server {
 
@@ -143,15 +144,8 @@ public:
 
     double GetDouble(int column) const override
     {
-        switch (type(column)) {
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(statement_, column);
-        case SQLITE_NULL:
-            return 0;
-        default:
-            break;
-        }
+        if (const std::optional<double> number = storedNumber(column))
+            return *number;
         return wholeTextAs<double>(column, "un número");
     }
 
@@ -165,15 +159,8 @@ public:
 
     plat::TDateTime GetDateTime(int column) const override
     {
-        switch (type(column)) {
-        case SQLITE_INTEGER:
-        case SQLITE_FLOAT:
-            return sqlite3_column_double(statement_, column);
-        case SQLITE_NULL:
-            return 0;
-        default:
-            break;
-        }
+        if (const std::optional<double> number = storedNumber(column))
+            return *number;
         const std::string text = GetText(column);
         plat::TDateTime value = 0;
         if (!plat::TryParseIsoDateTime(text, value))
@@ -273,6 +260,21 @@ private:
         CheckColumn(column);
         if (!hasRow_)
             throw plat::EDatabaseError(std::string(kSqliteContext) + ": no hay una fila actual");
+    }
+
+    // What a column stored as a number holds, 0 for NULL; nothing for text
+    // (and blobs), which the caller reads as it must.
+    std::optional<double> storedNumber(int column) const
+    {
+        switch (type(column)) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(statement_, column);
+        case SQLITE_NULL:
+            return 0.0;
+        default:
+            return std::nullopt;
+        }
     }
 
     // A number stored as text converts only when the whole text is one.
