@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <set>
 
@@ -194,9 +195,10 @@ void ComputeContract(const SliceContract& slice, const CompanySetup& setup, cons
 
 std::string ElapsedText(std::chrono::steady_clock::duration elapsed)
 {
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-    return std::to_string(ms / 1000) + "." + std::string(ms % 1000 < 100 ? (ms % 1000 < 10 ? "00" : "0") : "") +
-           std::to_string(ms % 1000) + " s";
+    const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%03lld s", ms / 1000, ms % 1000);
+    return text;
 }
 
 const char* const kMethod = "ExecUThProcFunc";
