@@ -133,13 +133,7 @@ int32_t EmitirCertificado(DbConnection& db, const SolicitudCertificado& s)
     NmQolbaLayouts::DefinirCdsDetProto(detalle);
     qolbe.CreateDataSet();
     detalle.CreateDataSet();
-    ReportSliceRequest slice;
-    slice.company = s.empresa;
-    slice.start = s.inicio;
-    slice.end = s.fin;
-    slice.reportType = s.tipo;
-    slice.contracts = {{s.empleado, nroCont}};
-    GenerarDatos(db, slice, qolbe, detalle);
+    GenerarDatos(db, {s.empresa, s.inicio, s.fin, s.tipo, {{s.empleado, nroCont}}}, qolbe, detalle);
     const long double ingresos = qolbe.IsEmpty() ? 0 : qolbe.FieldByName("VAL_INGR").AsFloat();
     if (detalle.IsEmpty() || ingresos == 0)
         throw plat::Exception("El contrato '" + nroCont + "' del empleado " + std::to_string(s.empleado) +

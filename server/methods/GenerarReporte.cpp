@@ -95,13 +95,7 @@ void WriteContractReport(const RpcDispatcher& dispatcher, const SessionData& ses
                                      r.type, r.start, r.end);
     OpenContract(dtm, r);
 
-    ReportSliceRequest slice;
-    slice.company = r.company;
-    slice.start = r.start;
-    slice.end = r.end;
-    slice.reportType = r.type;
-    slice.contracts = {{r.employee, r.contract}};
-    GenerarDatos(db, slice, dtm.cdsQolbe, dtm.cdsDetProto);
+    GenerarDatos(db, {r.company, r.start, r.end, r.type, {{r.employee, r.contract}}}, dtm.cdsQolbe, dtm.cdsDetProto);
     rpt::EscribirReportePdf(dtm, r.format == 'D' ? "frxRNmQolba" : "frxRNmQolbe", company, path);
 }
 
