@@ -88,7 +88,7 @@ RunFigures dataRun(Fixture& f, uint8_t threads)
 {
     RunFigures r;
     data::SClientDataSet population("QryNmContr");
-    plat::TClientDataSet qolbe("cdsQolbe"), detail("cdsDetProto"), qolbe1("cdsQolbe1"), detail1("cdsDetProto1");
+    plat::TClientDataSet qolbe("cdsQolbe"), detail("cdsDetProto");
     r.total = seconds([&] {
         r.population = seconds([&] {
             population.RemoteServer = f.connection.get();
@@ -97,9 +97,7 @@ RunFigures dataRun(Fixture& f, uint8_t threads)
         });
         NmQolbaLayouts::DefinirCdsQolbe(qolbe);
         NmQolbaLayouts::DefinirCdsDetProto(detail);
-        NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
-        NmQolbaLayouts::DefinirCdsDetProto1(detail1);
-        NmQolbaDataRun run(*f.connection, f.RunSession(threads), population, {qolbe, detail, qolbe1, detail1});
+        NmQolbaDataRun run(*f.connection, f.RunSession(threads), population, {qolbe, detail});
         const NmQolbaDataRun::Outcome result = run.Run(kStart, kEnd, 'N');
         r.errors = result.WithErrors;
         if (result.WithErrors)

@@ -86,7 +86,7 @@ struct Company : bench::SeededServer {
         m.QryNmContr.Open();
 
         const NmQolbaDataRun::Session s = RunSession(4);
-        NmQolbaDataRun run(*connection, s, m.QryNmContr, {m.cdsQolbe, m.cdsDetProto, m.cdsQolbe1, m.cdsDetProto1});
+        NmQolbaDataRun run(*connection, s, m.QryNmContr, {m.cdsQolbe, m.cdsDetProto});
         const NmQolbaDataRun::Outcome r = run.Run(m.gDtFecInic, m.gDtFecFina, 'N');
         if (r.WithErrors)
             std::printf("  data run with errors: %s\n", r.Message.c_str());

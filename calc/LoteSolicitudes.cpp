@@ -108,12 +108,10 @@ std::vector<SolicitudesCuota::Contrato> LoteSolicitudes::calcular(
     if (poblacion.IsEmpty())
         return contratos;
 
-    plat::TClientDataSet qolbe("cdsQolbe"), detalle("cdsDetProto"), qolbe1("cdsQolbe1"), detalle1("cdsDetProto1");
+    plat::TClientDataSet qolbe("cdsQolbe"), detalle("cdsDetProto");
     NmQolbaLayouts::DefinirCdsQolbe(qolbe);
     NmQolbaLayouts::DefinirCdsDetProto(detalle);
-    NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
-    NmQolbaLayouts::DefinirCdsDetProto1(detalle1);
-    NmQolbaDataRun run(conexion_, sesion_, poblacion, {qolbe, detalle, qolbe1, detalle1});
+    NmQolbaDataRun run(conexion_, sesion_, poblacion, {qolbe, detalle});
     run.Observer = Progreso;
     const NmQolbaDataRun::Outcome resultado = run.Run(inicio, fin, tipo);
     if (resultado.WithErrors)

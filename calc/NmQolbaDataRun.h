@@ -8,12 +8,12 @@
 // form and the batch command drive it.
 //
 // Ownership: the connection (logged in: the workers present its session),
-// the population and the four result datasets belong to the caller and
+// the population and the two result datasets belong to the caller and
 // must outlive Run; the run owns its worker list only while it
 // runs. The result datasets must have their fields (NmQolbaLayouts) and no
-// remote server. cdsQolbe1 and cdsDetProto1 are not touched: each slice
-// decodes into receivers of its own, laid out as they are, so that slices
-// decode side by side.
+// remote server. Each slice decodes into receiving copies of its own
+// (laid out as cdsQolbe1 and cdsDetProto1), so that slices decode side by
+// side; the module's own receiving copies are not used.
 // Failures: errors of single threads never raise; they make the outcome
 // "with errors", are listed in its message, and the rows that did arrive
 // stay. Missing session data and a population that cannot be sliced raise
@@ -54,13 +54,10 @@ public:
                                 const std::string& server, int threads = 0);
     };
 
-    // The four datasets the rows land in (cdsQolbe, cdsDetProto) and pass
-    // through (cdsQolbe1, cdsDetProto1).
+    // The two datasets the rows land in.
     struct Results {
         plat::TClientDataSet& cdsQolbe;
         plat::TClientDataSet& cdsDetProto;
-        plat::TClientDataSet& cdsQolbe1;
-        plat::TClientDataSet& cdsDetProto1;
     };
 
     // Where the run stands: slices and their contracts done of the total.

@@ -224,13 +224,11 @@ void jsonReport(data::SDCOMConnection& connection, const Session& session, const
     plat::TDateTime start = 0, end = 0;
     validate(population, o, start, end);
 
-    plat::TClientDataSet qolbe("cdsQolbe"), detail("cdsDetProto"), qolbe1("cdsQolbe1"), detail1("cdsDetProto1");
+    plat::TClientDataSet qolbe("cdsQolbe"), detail("cdsDetProto");
     NmQolbaLayouts::DefinirCdsQolbe(qolbe);
     NmQolbaLayouts::DefinirCdsDetProto(detail);
-    NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
-    NmQolbaLayouts::DefinirCdsDetProto1(detail1);
     runData(connection, RunSession(session, o.company, o.server, o.threads), population,
-            {qolbe, detail, qolbe1, detail1}, start, end, o, progress);
+            {qolbe, detail}, start, end, o, progress);
     writeJson(target, qolbe, detail, progress);
 }
 
@@ -253,7 +251,7 @@ void moduleReport(data::SDCOMConnection& connection, const Session& session, con
     validate(dtm.QryNmContr, o, start, end);
     ReportPreparation::SetPeriod(dtm, o.type.at(0), start, end);
     runData(connection, RunSession(session, o.company, o.server, o.threads), dtm.QryNmContr,
-            {dtm.cdsQolbe, dtm.cdsDetProto, dtm.cdsQolbe1, dtm.cdsDetProto1}, dtm.gDtFecInic, dtm.gDtFecFina, o,
+            {dtm.cdsQolbe, dtm.cdsDetProto}, dtm.gDtFecInic, dtm.gDtFecFina, o,
             progress);
     progress.Writing(0);
     // Both writers go through a temporary of their own and rename it over ours.

@@ -676,8 +676,7 @@ void TFrmNmQolba::ObtenerDatos()
         SetPageControlTab(*ui->pgCtrl, 1, true, true);
 
         NmQolbaDataRun run(DCOMCnction, runSession(), DtmNmQolba.QryNmContr,
-                           {DtmNmQolba.cdsQolbe, DtmNmQolba.cdsDetProto, DtmNmQolba.cdsQolbe1,
-                            DtmNmQolba.cdsDetProto1});
+                           {DtmNmQolba.cdsQolbe, DtmNmQolba.cdsDetProto});
         bool armed = false;
         FormProgress progress([this, &armed] {
             if (!armed) {

@@ -39,12 +39,9 @@ inline void RunCompanyReport(data::SDCOMConnection& connection, const NmQolbaDat
     population.RemoteServer = &connection;
     NmQolbaLayouts::DefinePopulation(population, " AND B.COD_EMPR = 1");
     population.Open();
-    plat::TClientDataSet qolbe1("cdsQolbe1"), detail1("cdsDetProto1");
     NmQolbaLayouts::DefinirCdsQolbe(qolbe);
     NmQolbaLayouts::DefinirCdsDetProto(detail);
-    NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
-    NmQolbaLayouts::DefinirCdsDetProto1(detail1);
-    NmQolbaDataRun run(connection, session, population, {qolbe, detail, qolbe1, detail1});
+    NmQolbaDataRun run(connection, session, population, {qolbe, detail});
     const NmQolbaDataRun::Outcome r = run.Run(start, end, 'N');
     ASSERT_FALSE(r.WithErrors) << r.Message;
 }

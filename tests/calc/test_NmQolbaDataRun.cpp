@@ -71,8 +71,6 @@ protected:
 
         NmQolbaLayouts::DefinirCdsQolbe(qolbe);
         NmQolbaLayouts::DefinirCdsDetProto(detProto);
-        NmQolbaLayouts::DefinirCdsQolbe1(qolbe1);
-        NmQolbaLayouts::DefinirCdsDetProto1(detProto1);
         poblacion.RemoteServer = conexion.get();
         NmQolbaLayouts::DefinePopulation(poblacion, " AND B.COD_EMPR = 1");
         poblacion.Open();
@@ -81,7 +79,7 @@ protected:
     NmQolbaDataRun::Outcome Correr(uint8_t hilos, char tipo = 'N')
     {
         sesion.Threads = hilos;
-        NmQolbaDataRun run(*conexion, sesion, poblacion, {qolbe, detProto, qolbe1, detProto1});
+        NmQolbaDataRun run(*conexion, sesion, poblacion, {qolbe, detProto});
         const plat::TDateTime inicio = tipo == 'P' ? 0 : plat::EncodeDate(2026, 5, 1);
         return run.Run(inicio, plat::EncodeDate(2026, 6, 30), tipo);
     }
@@ -113,8 +111,7 @@ protected:
     std::unique_ptr<data::SDCOMConnection> conexion;
     NmQolbaDataRun::Session sesion;
     data::SClientDataSet poblacion{"QryNmContr"};
-    plat::TClientDataSet qolbe{"cdsQolbe"}, detProto{"cdsDetProto"}, qolbe1{"cdsQolbe1"},
-        detProto1{"cdsDetProto1"};
+    plat::TClientDataSet qolbe{"cdsQolbe"}, detProto{"cdsDetProto"};
 };
 
 TEST_F(DataRunTest, EveryContractOnceAndTheSameRowsWithOneTwoAndFourThreads)
