@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -14,13 +15,10 @@ namespace {
 
 void comprobarUtf8(std::string_view texto)
 {
-    int linea = 1;
-    for (std::size_t i = 0; i < texto.size();) {
-        if (texto[i] == '\n')
-            ++linea;
-        if (plat::utf8::Decode(texto, i) == plat::utf8::kInvalid)
-            rechazar(linea, "no está escrito en UTF-8");
-    }
+    const std::size_t at = plat::utf8::FirstInvalid(texto);
+    if (at != std::string_view::npos)
+        rechazar(1 + static_cast<int>(std::count(texto.begin(), texto.begin() + static_cast<std::ptrdiff_t>(at), '\n')),
+                 "no está escrito en UTF-8");
 }
 
 // Spanish spreadsheets write `;` because `,` is their decimal mark.

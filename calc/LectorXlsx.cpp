@@ -227,9 +227,8 @@ std::string valorCelda(const pugi::xml_node& c, const std::vector<std::string>& 
 // pugixml passes bytes through; the answers and the grid need UTF-8.
 void comprobarUtf8(std::string_view texto, int fila)
 {
-    for (std::size_t i = 0; i < texto.size();)
-        if (plat::utf8::Decode(texto, i) == plat::utf8::kInvalid)
-            rechazar("la fila " + std::to_string(fila) + " tiene texto que no está en UTF-8");
+    if (plat::utf8::FirstInvalid(texto) != std::string_view::npos)
+        rechazar("la fila " + std::to_string(fila) + " tiene texto que no está en UTF-8");
 }
 
 class Hoja {

@@ -128,6 +128,16 @@ void Append(std::string& out, char32_t cp)
     }
 }
 
+std::size_t FirstInvalid(std::string_view s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t start = i;
+        if (Decode(s, i) == kInvalid)
+            return start;
+    }
+    return std::string_view::npos;
+}
+
 char32_t ToUpper(char32_t cp)
 {
     for (const CaseRange& r : kCases) {

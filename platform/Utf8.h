@@ -24,6 +24,9 @@ void Next(std::string_view s, std::size_t& i);
 
 void Append(std::string& out, char32_t cp);
 
+// Where the first malformed sequence of s starts; npos when s is UTF-8.
+std::size_t FirstInvalid(std::string_view s);
+
 // Simple one-to-one case mapping; code points without a case come back.
 char32_t ToUpper(char32_t cp);
 char32_t ToLower(char32_t cp);

@@ -92,6 +92,20 @@ TEST(AnsiCaseTest, Latin1AndExtendedAAreConsistent)
     }
 }
 
+TEST(Utf8Test, FirstInvalidIsWhereTheFirstMalformedSequenceStarts)
+{
+    const std::pair<std::string_view, std::size_t> cases[] = {
+        {"", std::string_view::npos},
+        {"Año \xF0\x9F\x93\x88", std::string_view::npos},
+        {"a\xFF" "b\xFF", 1},
+        {"Añ\xC3", 3},                 // truncated at the end
+        {"\xC1\xA1", 0},              // overlong 'a'
+        {"ok\xED\xA0\x80", 2},         // a surrogate
+    };
+    for (const auto& [text, at] : cases)
+        EXPECT_EQ(utf8::FirstInvalid(text), at) << text;
+}
+
 TEST(AnsiCaseTest, InvalidBytesSurvive)
 {
     EXPECT_EQ(AnsiUpperCase("a\xFF" "b"), "A\xFF" "B");
