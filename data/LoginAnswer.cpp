@@ -18,19 +18,10 @@ const Variant& element(const Variant& out, std::size_t slot)
     return out[slot];
 }
 
+// An empty list is an empty text, not one blank item.
 std::vector<std::string> splitCommas(const std::string& text)
 {
-    std::vector<std::string> parts;
-    if (text.empty())
-        return parts;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', from);
-        parts.push_back(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-        if (comma == std::string::npos)
-            return parts;
-        from = comma + 1;
-    }
+    return text.empty() ? std::vector<std::string>{} : plat::SplitString(text, ',');
 }
 
 std::string joinCommas(const std::vector<std::string>& items)
