@@ -1,5 +1,7 @@
 #include "cli/TerminalProgress.h"
 
+#include "platform/StrUtils.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,15 +30,6 @@ void WriteAll(int fd, const std::string& text)
             return;  // a progress line is not worth an error
         done += static_cast<std::size_t>(n);
     }
-}
-
-// The visible width: every UTF-8 lead byte is one character here.
-std::size_t Width(const std::string& text)
-{
-    std::size_t width = 0;
-    for (const char c : text)
-        width += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
-    return width;
 }
 
 }  // namespace
@@ -138,7 +131,8 @@ void TerminalProgress::draw(bool force)
         return;
     drawn_ = now;
     const std::string text = line();
-    const std::size_t width = Width(text);
+    // The visible width: every character one column here.
+    const std::size_t width = plat::Utf8Length(text);
     // Spaces over what a longer line left behind.
     WriteAll(fd_, "\r" + text + (width < shown_ ? std::string(shown_ - width, ' ') : std::string()));
     shown_ = std::max(width, shown_);

@@ -117,7 +117,6 @@ private:
             fail("un número de contrato entre comillas");
         ++pos_;
         std::string value;
-        std::size_t characters = 0;
         for (;;) {
             if (atEnd())
                 fail("el cierre de la comilla", from);
@@ -130,10 +129,8 @@ private:
                 fail("un número de contrato sin caracteres de control", pos_ - 1);
             }
             value += c;
-            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
-                ++characters;
         }
-        if (characters > kMaxContractChars)
+        if (plat::Utf8Length(value) > kMaxContractChars)
             fail("un número de contrato de 12 caracteres o menos", from);
         return value;
     }

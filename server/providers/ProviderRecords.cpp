@@ -92,13 +92,6 @@ const ColumnDef* schemaColumn(const std::vector<const TableDef*>& tables, std::s
     return nullptr;
 }
 
-int utf8Length(std::string_view text)
-{
-    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
 // An expression's field, from the values it took.
 FieldType fieldTypeOfValues(const std::vector<std::vector<plat::Variant>>& rows, std::size_t column)
 {
@@ -112,7 +105,7 @@ FieldType fieldTypeOfValues(const std::vector<std::vector<plat::Variant>>& rows,
         if (!kind)
             kind = v.Type();
         if (v.IsString())
-            width = std::max(width, utf8Length(v.AsString()));
+            width = std::max(width, static_cast<int>(plat::Utf8Length(v.AsString())));
         else if (v.IsOrdinal() && (v.AsInt64() < std::numeric_limits<int32_t>::min() ||
                                    v.AsInt64() > std::numeric_limits<int32_t>::max()))
             fitsInteger = false;
