@@ -3,6 +3,7 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/TField.h"
+#include "platform/Utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -39,35 +40,6 @@ bool PlainAscii(unsigned char c)
     return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
 }
 
-// The length of the UTF-8 sequence starting at text[i]; 0 when it is none.
-std::size_t SequenceLength(std::string_view text, std::size_t i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    unsigned minimum = 0;
-    unsigned code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code = lead & 0x1Fu, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code = lead & 0x0Fu, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code = lead & 0x07u, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(i + k) & 0x3Fu);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 void AppendString(std::string& out, std::string_view text, const std::string& fieldName)
 {
     static constexpr char kHex[] = "0123456789abcdef";
@@ -82,11 +54,10 @@ void AppendString(std::string& out, std::string_view text, const std::string& fi
             break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const std::size_t length = SequenceLength(text, i);
-            if (length == 0)
+            const std::size_t from = i;
+            if (plat::utf8::Decode(text, i) == plat::utf8::kInvalid)
                 throw plat::Exception("El campo " + fieldName + " tiene un texto que no es UTF-8 válido");
-            out.append(text.substr(i, length));
-            i += length;
+            out.append(text.substr(from, i - from));
             continue;
         }
         switch (c) {
