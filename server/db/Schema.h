@@ -63,6 +63,10 @@ const std::vector<TableDef>& SuiteTables();
 // Raises plat::EDatabaseError "La tabla <name> no existe en el esquema".
 const TableDef& FindTable(std::string_view name);
 
+// NM_PARCO's columns that each name a statutory concept (every COD_ column
+// but the company's), joined by ", ".
+const std::string& StatutoryConceptColumns();
+
 // "CREATE TABLE IF NOT EXISTS ..." for one table (its indexes and
 // SQLite's identity triggers come from SchemaStatements).
 std::string CreateTableStatement(DbEngine engine, const TableDef& table);

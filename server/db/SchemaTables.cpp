@@ -5,6 +5,8 @@
 
 #include "server/db/Schema.h"
 
+#include "platform/StrUtils.h"
+
 #include <initializer_list>
 
 namespace server {
@@ -320,6 +322,19 @@ const std::vector<TableDef>& SuiteTables()
 {
     static const std::vector<TableDef> tables = buildTables();
     return tables;
+}
+
+const std::string& StatutoryConceptColumns()
+{
+    static const std::string columns = [] {
+        std::string list;
+        for (const ColumnDef& c : FindTable("NM_PARCO").columns) {
+            if (plat::SameText(c.name.substr(0, 4), "COD_") && !plat::SameText(c.name, "COD_EMPR"))
+                list += (list.empty() ? "" : ", ") + c.name;
+        }
+        return list;
+    }();
+    return columns;
 }
 
 }  // namespace server

@@ -132,16 +132,11 @@ std::vector<TConceptoProto> PrototypeConcepts(DbConnection& db, int32_t company,
     return concepts;
 }
 
-// Every code that a COD_ column of the company's NM_PARCO rows names.
+// Every code that a concept column of the company's NM_PARCO rows names.
 std::set<int16_t> StatutoryConcepts(DbConnection& db, int32_t company)
 {
-    std::string columns;
-    for (const ColumnDef& c : FindTable("NM_PARCO").columns) {
-        if (!plat::SameText(c.name.substr(0, 4), "COD_") || plat::SameText(c.name, "COD_EMPR"))
-            continue;
-        columns += (columns.empty() ? "" : ", ") + c.name;
-    }
-    auto st = db.Prepare("SELECT " + columns + " FROM NM_PARCO WHERE COD_EMPR = ?", StatementMode::ReadOnly);
+    auto st = db.Prepare("SELECT " + StatutoryConceptColumns() + " FROM NM_PARCO WHERE COD_EMPR = ?",
+                         StatementMode::ReadOnly);
     st->Bind(1, Variant(static_cast<int16_t>(company)));
     std::set<int16_t> codes;
     for (bool row = st->Execute(); row; row = st->Next())

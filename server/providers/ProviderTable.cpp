@@ -29,18 +29,11 @@ ProviderDef serverStatement(std::string name, std::string sql, std::vector<std::
     return p;
 }
 
-// The company's row when the concept is one of its statutory concepts: every
-// COD_ column of NM_PARCO but the company names one.
+// The company's row when the concept is one of its statutory concepts.
 std::string parcoStatement()
 {
-    std::string codes;
-    for (const ColumnDef& c : FindTable("NM_PARCO").columns) {
-        if (!plat::SameText(c.name.substr(0, 4), "COD_") || plat::SameText(c.name, "COD_EMPR"))
-            continue;
-        codes += codes.empty() ? "" : ", ";
-        codes += c.name;
-    }
-    return "SELECT * FROM NM_PARCO WHERE COD_EMPR = :SESION_EMPR AND :PCODCONC IN (" + codes + ")";
+    return "SELECT * FROM NM_PARCO WHERE COD_EMPR = :SESION_EMPR AND :PCODCONC IN (" + StatutoryConceptColumns() +
+           ")";
 }
 
 std::vector<ProviderDef> buildProviders()
