@@ -15,11 +15,8 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
-#include "platform/SystemError.h"
 #include "platform/Variant.h"
 
-#include <cerrno>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -47,8 +44,6 @@ void certify(const CertificateOptions& o)
     s.tipo = o.type.at(0);
     if (!o.instalment.empty())
         s.cuota = CuotaSolicitada::LeerCentavos(o.instalment, plat::CurrentFormatSettings());
-    if (std::error_code ec; std::filesystem::is_directory(o.out, ec))
-        throw plat::EInOutError("No se puede escribir el archivo " + o.out + ": " + plat::SystemErrorText(EISDIR));
     rpt::TargetFile target(o.out);
     WithSession(o, ReadPassword(o.passwordFile), [&](data::SDCOMConnection& connection, const Session&) {
         const int32_t number = CertificadoCapacidad::Emitir(connection, s);

@@ -25,7 +25,6 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/StrUtils.h"
-#include "platform/SystemError.h"
 #include "platform/TClientDataSet.h"
 #include "platform/Variant.h"
 
@@ -34,7 +33,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -273,8 +271,6 @@ void RunReportCommand(const ReportCommandOptions& o)
     const std::string password = ReadPassword(o.passwordFile);
     // Taken before logging in, so that a folder that cannot hold the file
     // fails at once; the target changes only when the whole file is written.
-    if (std::error_code ec; std::filesystem::is_directory(o.out, ec))
-        throw plat::EInOutError("No se puede escribir el archivo " + o.out + ": " + plat::SystemErrorText(EISDIR));
     rpt::TargetFile target(o.out);
 
     WithSession(o, password, [&](data::SDCOMConnection& connection, const Session& session) {

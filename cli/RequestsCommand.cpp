@@ -11,12 +11,10 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
-#include "platform/SystemError.h"
 #include "platform/TClientDataSet.h"
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -40,8 +38,6 @@ void answerRequests(const RequestsOptions& o)
     if (std::error_code ec; std::filesystem::equivalent(o.in, o.out, ec))
         throw plat::EInOutError("No se puede escribir el archivo " + o.out +
                                 ": es el mismo archivo de solicitudes; indique otro para las respuestas");
-    if (std::error_code ec; std::filesystem::is_directory(o.out, ec))
-        throw plat::EInOutError("No se puede escribir el archivo " + o.out + ": " + plat::SystemErrorText(EISDIR));
     rpt::TargetFile target(o.out);
 
     std::vector<SolicitudesCuota::Respuesta> answers;

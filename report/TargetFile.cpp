@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,11 @@ namespace rpt {
 
 TargetFile::TargetFile(std::string target) : target_(std::move(target)), temp_(target_ + ".XXXXXX")
 {
+    // The rename at the end would refuse a folder; say so before any work.
+    if (std::error_code ec; std::filesystem::is_directory(target_, ec)) {
+        temp_.clear();
+        Fail(EISDIR);
+    }
     const int fd = ::mkostemp(temp_.data(), O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;

@@ -3,7 +3,7 @@
 // The temporary file an output is written into, beside its target so that
 // the final rename stays on one file system. The target is touched only by
 // Commit(); the destructor removes a temporary that was never committed.
-// Failing to create, write or rename raises plat::EInOutError
+// A folder as the target fails at construction. Failing to create, write or rename raises plat::EInOutError
 // "No se puede escribir el archivo <target>: <reason>".
 
 #include <string>

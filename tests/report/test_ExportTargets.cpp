@@ -46,7 +46,7 @@ TEST_P(ExportTargetTest, OverwritesAnExistingTargetWithoutAsking)
 }
 
 // A folder that is missing, a file where the folder should be, and the
-// target itself a folder: the temporary or the rename fails.
+// target itself a folder: each fails before the output is written.
 TEST_P(ExportTargetTest, UnusablePlaceNamesTheFileAndTheReason)
 {
     folder_.Write("archivo", "x");
